@@ -1,0 +1,75 @@
+// The converter: the scan loop and the operations that turn coded text into
+// target codes. The converter objects hold nothing; everything they work on
+// is the conversion state (state.h).
+#pragma once
+
+// The interface. run is the scan loop; it hands each character of a coded
+// region to convertChar, which reaches the rest through the same interface.
+class Converter {
+public:
+    void run();
+
+    virtual void convertChar() = 0;       // the character in current, inside a coded region
+    virtual void dispatchMark() = 0;      // the mark character in current
+    virtual void afterDot() = 0;          // the character after '.'
+    virtual void afterSemicolon() = 0;    // the character after ';'
+    virtual void afterColon() = 0;        // the character after ':'
+    virtual void afterUnderscore() = 0;   // the character after '_'
+    virtual void afterQuote() = 0;        // the character after '"'
+    virtual void afterAsterisk() = 0;     // the character after '*'
+    virtual void circumflexVowel(int ch) = 0; // writes the long-vowel code of a circumflexed vowel
+    virtual void accentedSLower() = 0;    // writes 247
+    virtual void accentedSUpper() = 0;    // writes 248
+    virtual void accentedNLower() = 0;    // writes 164
+    virtual void accentedNUpper() = 0;    // writes 165
+
+protected:
+    // Converters are never destroyed through the interface (the one object
+    // lives for the whole process), so there is no virtual destructor.
+    ~Converter() = default;
+};
+
+// The one implementation.
+class DiacriticConverter final : public Converter {
+public:
+    void convertChar() override;
+    void dispatchMark() override;
+    void afterDot() override;
+    void afterSemicolon() override;
+    void afterColon() override;
+    void afterUnderscore() override;
+    void afterQuote() override;
+    void afterAsterisk() override;
+    void circumflexVowel(int ch) override;
+    void accentedSLower() override;
+    void accentedSUpper() override;
+    void accentedNLower() override;
+    void accentedNUpper() override;
+
+private:
+    static bool isVowel(int ch);
+    static bool isMark(int ch);
+    static bool isCircumflexVowel(int ch);
+    void writeLongVowel();
+};
+
+// The program's one converter.
+extern DiacriticConverter theConverter;
+
+// The backslash in current: a control symbol, or an RTF hex escape.
+void handleBackslash();
+// An escape whose backslash and apostrophe have been read, inside a coded
+// region and outside one.
+void translateEscapeCoded();
+void translateEscapeOutside();
+
+// Free writers of fixed codes.
+void routeAccentedN();
+void routeAccentedS();
+void writeAccentedNLower();
+void writeAccentedNUpper();
+void writeAccentedSLower();
+void writeAccentedSUpper();
+void writeMarkedNLower();
+void writeMarkedNUpper();
+void writeMarkedMLower();

@@ -1,0 +1,122 @@
+#include "escape_tables.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace {
+
+// One row: the two lower-case hex digits after "\'" in the input, and the two
+// written in their place.
+struct EscapeRow {
+    char input[3];
+    char output[3];
+};
+
+// Escapes inside coded regions. Fourteen of these letters are the escaped
+// forms of raw bytes that the converter itself turns into codes (the
+// circumflexed vowels, the two ñ and the two ç); each escape gets the same
+// code as its raw byte, written as an escape. The guillemets are the other
+// two rows.
+constexpr EscapeRow insideRows[] = {
+    {"ab", "de"}, // «
+    {"bb", "fb"}, // »
+    {"c2", "e2"}, // Â
+    {"c7", "f8"}, // Ç
+    {"ca", "c3"}, // Ê
+    {"ce", "e4"}, // Î
+    {"d1", "a5"}, // Ñ
+    {"d4", "c4"}, // Ô
+    {"db", "e6"}, // Û
+    {"e2", "e0"}, // â
+    {"e7", "f7"}, // ç
+    {"ea", "b9"}, // ê
+    {"ee", "e3"}, // î
+    {"f1", "a4"}, // ñ
+    {"f4", "ba"}, // ô
+    {"fb", "e5"}, // û
+};
+
+// Escapes outside coded regions: the accented Latin letters and guillemets
+// of Windows-1252 moved to where the target font keeps them.
+constexpr EscapeRow outsideRows[] = {
+    {"ab", "df"}, // «
+    {"bb", "fb"}, // »
+    {"c4", "8e"}, // Ä
+    {"c5", "8f"}, // Å
+    {"c6", "92"}, // Æ
+    {"c7", "80"}, // Ç
+    {"c9", "90"}, // É
+    {"d1", "a5"}, // Ñ
+    {"d6", "99"}, // Ö
+    {"dc", "9a"}, // Ü
+    {"df", "e1"}, // ß
+    {"e0", "85"}, // à
+    {"e1", "9e"}, // á
+    {"e2", "83"}, // â
+    {"e3", "d0"}, // ã
+    {"e4", "84"}, // ä
+    {"e5", "86"}, // å
+    {"e6", "91"}, // æ
+    {"e7", "87"}, // ç
+    {"e8", "8a"}, // è
+    {"e9", "82"}, // é
+    {"ea", "88"}, // ê
+    {"eb", "89"}, // ë
+    {"ec", "8d"}, // ì
+    {"ed", "a1"}, // í
+    {"ee", "8c"}, // î
+    {"ef", "8b"}, // ï
+    {"f1", "a4"}, // ñ
+    {"f2", "95"}, // ò
+    {"f3", "a2"}, // ó
+    {"f4", "93"}, // ô
+    {"f6", "94"}, // ö
+    {"f9", "97"}, // ù
+    {"fa", "a3"}, // ú
+    {"fb", "96"}, // û
+    {"fc", "81"}, // ü
+};
+
+// Every pair of both tables starts with one of a-f, so a row is found in
+// one step by (first - 'a', second): the index holds the row's number plus
+// one, 0 for no row. It is built from the rows above when compiling.
+using PairIndex = std::array<std::uint8_t, 6 * 256>;
+
+template <std::size_t N>
+constexpr PairIndex indexPairs(const EscapeRow (&rows)[N])
+{
+    static_assert(N < 255);
+    PairIndex index{};
+    for (std::size_t row = 0; row < N; ++row) {
+        const int first = rows[row].input[0] - 'a';
+        const int second = static_cast<unsigned char>(rows[row].input[1]);
+        index[std::size_t(first * 256 + second)] = std::uint8_t(row + 1);
+    }
+    return index;
+}
+
+constexpr PairIndex insideIndex = indexPairs(insideRows);
+constexpr PairIndex outsideIndex = indexPairs(outsideRows);
+
+template <std::size_t N>
+const char *findDigits(const EscapeRow (&rows)[N], const PairIndex &index, unsigned char first,
+                       unsigned char second)
+{
+    if (first < 'a' || first > 'f')
+        return nullptr;
+    const int row = index[std::size_t((first - 'a') * 256 + second)];
+    return row == 0 ? nullptr : rows[row - 1].output;
+}
+
+} // namespace
+
+const char *insideEscapeDigits(unsigned char first, unsigned char second)
+{
+    return findDigits(insideRows, insideIndex, first, second);
+}
+
+const char *outsideEscapeDigits(unsigned char first, unsigned char second)
+{
+    return findDigits(outsideRows, outsideIndex, first, second);
+}

@@ -1,0 +1,32 @@
+// The conversion state: every variable the engine and the front end share.
+//
+// The conversion runs once per process on one thread, so this state is plain
+// globals, never reset and never locked. Each line says who writes it.
+#pragma once
+
+#include <cstdint>
+
+#include "stream.h"
+
+// A character value: a byte 0..255, or endOfInput, which is none of them.
+using CharValue = int;
+inline constexpr CharValue endOfInput = -1;
+
+extern CharValue current;      // the character being handled: run, convertChar
+extern CharValue lookahead;    // a character read beyond current: the handlers
+extern bool codedRegion;       // between an opening '|' and its closing one: set by run, cleared by convertChar and four mark operations
+extern std::int64_t charCount; // bytes taken from the input: 0 from the front end, then the reader
+
+extern InputStream inputStream;   // the input file: opened and closed by the front end, read by readChar only
+extern OutputStream outputStream; // the output file: opened and closed by the front end, written by the engine
+
+extern std::int64_t scanStart; // monotonic clock in ms just before the first read: run
+extern std::int64_t scanEnd;   // the same just after the scan: run
+
+extern unsigned char codedDigit1, codedDigit2;     // the two characters of an escape inside a region: translateEscapeCoded
+extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside
+
+extern bool endedAfterVowel; // the input ended right after a vowel in a coded region: convertChar
+
+// Milliseconds of a monotonic clock, for the run report.
+std::int64_t clockMs();

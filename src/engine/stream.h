@@ -1,0 +1,51 @@
+// Buffered byte streams over file descriptors.
+//
+// The converter reads its input one byte at a time and writes a few bytes at a
+// time, so both ends go through large buffers of their own: no locking, no
+// formatted writes, no allocation. The output buffer is flushed each time the
+// input buffer is refilled. That needs no bounds check per byte, because no
+// conversion ever writes more bytes than it has read: between two refills the
+// output grows by at most one input buffer plus the few bytes still pending
+// from the buffer before.
+#pragma once
+
+#include <cstddef>
+
+#ifndef TIVLAR_BUFFER_SIZE
+#define TIVLAR_BUFFER_SIZE (128 * 1024)
+#endif
+
+// Bytes read from the file at a time.
+inline constexpr std::size_t inputBufferSize = TIVLAR_BUFFER_SIZE;
+// Room after the filled input for the sentinel and for reading a word past it.
+inline constexpr std::size_t inputPadding = 8;
+// Room after a full input buffer's worth of output: the bytes still pending
+// from the previous buffer, and a word written past the end by copyPlainText.
+inline constexpr std::size_t outputSlack = 64;
+
+struct InputStream {
+    int fd = -1;
+    const unsigned char *next = nullptr; // the next byte readChar hands out
+    const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel
+    bool atEnd = false;                  // the file is exhausted: every read gives endOfInput
+    bool failed = false;                 // a read error ended the input early
+};
+
+struct OutputStream {
+    int fd = -1;
+    unsigned char *next = nullptr; // where the next byte goes
+    bool failed = false;           // a write failed: the rest is dropped and the run fails
+};
+
+// Open for binary reading; refuses a folder. False when the file cannot be read.
+bool openInputStream(const char *name);
+// Open for binary writing, creating the file or emptying it.
+bool openOutputStream(const char *name);
+// Close; false if a read error ended the input or closing failed.
+bool closeInputStream();
+// Write out what is buffered and close; false if any write or the close failed.
+bool closeOutputStream();
+
+// Flush the output, then fill the input buffer afresh. Returns the first new
+// byte, counted, or endOfInput (-1) when the file is exhausted.
+int refillAndRead();

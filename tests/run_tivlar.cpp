@@ -1,0 +1,112 @@
+#include "run_tivlar.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <fstream>
+#include <ftw.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+const std::string banner = "\ntivlar, the diacritical text converter, by the tivlar developers\n"
+                           "Version 1.0.0\n\n";
+const std::string usage = "Converts a specially coded text into a text with appropriate\n"
+                          "ASCII codes for use with a Pradix-coded diacritical font.\n\n"
+                          "Usage:\n   tivlar <input_file_name> <output_file_name>\n\n"
+                          "Please see the accompanying manual for details about data entry.\n"
+                          "\n";
+
+ScratchFolder::ScratchFolder()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tivlar-test-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr)
+        throw std::runtime_error("cannot make a scratch folder");
+    path_ = pattern;
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    nftw(
+        path_.c_str(),
+        [](const char *file, const struct stat *, int, struct FTW *) { return remove(file); }, 16,
+        FTW_DEPTH | FTW_PHYS);
+}
+
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder)
+{
+    const std::string outFile = folder + "/.stdout", errFile = folder + "/.stderr";
+    const pid_t child = fork();
+    if (child == 0) {
+        if (chdir(folder.c_str()) != 0)
+            _exit(127);
+        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+            _exit(127);
+        std::vector<char *> argv{const_cast<char *>(TIVLAR_BINARY)};
+        for (const std::string &arg : args)
+            argv.push_back(const_cast<char *>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(TIVLAR_BINARY, argv.data());
+        _exit(127);
+    }
+    int raw = 0;
+    waitpid(child, &raw, 0);
+    RunResult result;
+    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    remove(outFile.c_str());
+    remove(errFile.c_str());
+    return result;
+}
+
+std::string readFile(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream content;
+    content << in.rdbuf();
+    return content.str();
+}
+
+void writeFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+bool fileExists(const std::string &path)
+{
+    struct stat info{};
+    return lstat(path.c_str(), &info) == 0;
+}
+
+std::string bytes(const std::string &notation)
+{
+    std::string result;
+    for (std::size_t i = 0; i < notation.size(); ++i) {
+        const std::size_t close = notation[i] == '<' ? notation.find('>', i) : std::string::npos;
+        if (close == std::string::npos) {
+            result += notation[i];
+            continue;
+        }
+        result += static_cast<char>(std::stoi(notation.substr(i + 1, close - i - 1)));
+        i = close;
+    }
+    return result;
+}
+
+std::string notation(const std::string &bytes)
+{
+    std::string result;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 32 && byte < 127 && byte != '<')
+            result += c;
+        else
+            result += "<" + std::to_string(byte) + ">";
+    }
+    return result;
+}

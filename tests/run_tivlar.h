@@ -1,0 +1,45 @@
+// Running the built program in a scratch folder, as a user would.
+#pragma once
+
+#include <string>
+#include <vector>
+
+// A fresh folder under the system's temporary folder, removed with all it
+// holds when the object goes.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder &) = delete;
+    ScratchFolder &operator=(const ScratchFolder &) = delete;
+
+    const std::string &path() const { return path_; }
+    std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+struct RunResult {
+    int status = -1; // exit status, or -1 if the program did not exit normally
+    std::string out; // what it wrote to standard output
+    std::string err; // what it wrote to standard error
+};
+
+// Run tivlar with `args` in the folder `folder`.
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder);
+
+std::string readFile(const std::string &path);
+void writeFile(const std::string &path, const std::string &bytes);
+bool fileExists(const std::string &path);
+
+// Bytes written as text in which <N> stands for the byte of decimal value N
+// (so a literal '<' is <60>).
+std::string bytes(const std::string &notation);
+// The same notation for any bytes, for readable failure messages.
+std::string notation(const std::string &bytes);
+
+// What the program prints first on every run.
+extern const std::string banner;
+// The five lines of the usage text.
+extern const std::string usage;
