@@ -205,3 +205,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &param) { return param.param.name; });
 
 } // namespace
+
+namespace {
+
+// A document far larger than the program's buffers comes out as the same
+// conversion repeated: nothing is lost or doubled where a buffer ends.
+TEST(Conversion, LargeDocumentCrossesBuffers)
+{
+    const std::string piece = bytes("Caf\\'e9 |k.r.s.naa| \\'ab|\\'e2;n..l|\\'bb\\par{\\i x}<13><10>");
+    const std::string converted = bytes("Caf\\'82 k<231><249><245><224> \\'df\\'e0<164><237>\\'fb\\par{\\i x}<13><10>");
+    std::string input, expected;
+    for (int i = 0; i < 60000; ++i) {
+        input += piece;
+        expected += converted;
+        if (i % 7 == 0) { // shift the pieces against the buffer boundaries
+            input += 'x';
+            expected += 'x';
+        }
+    }
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(readFile(folder / "out") == expected);
+    EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
+              std::string::npos);
+}
+
+} // namespace

@@ -71,7 +71,7 @@ bool resolveFullPath(const char *name, char *fullPath)
         start = end + 1;
     }
     if (resolved.empty())
-        resolved = "/";
+        resolved.push_back('/');
 
     if (resolved.size() > maxFullPath)
         return false;

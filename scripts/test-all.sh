@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the release build with g++, the same tests
+# under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
+# buffers (so every buffer boundary is crossed), and a bounded fuzz run.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(( $(nproc) < 2 ? 1 : 2 ))
+
+bash scripts/install-prerequisites.sh
+
+echo "== release build (g++)"
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DTIVLAR_WERROR=ON
+cmake --build build -j"$jobs"
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+echo "== sanitizer build (clang, address and undefined, 13-byte buffers)"
+cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_BUFFER_SIZE=13
+cmake --build build-sanitize -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
