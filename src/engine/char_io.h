@@ -20,17 +20,20 @@ inline CharValue readChar()
 // Write one byte (0..255) to the output.
 inline void writeByte(CharValue byte)
 {
-    *outputStream.next++ = static_cast<unsigned char>(byte);
+    *outputStream.next++ = static_cast<OutputByte>(byte);
 }
 
-// The bytes of `word` that equal `byte`, as the top bit of each such byte;
-// the lowest bit set marks the first match exactly.
-inline std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte)
+// The bytes of `word` that are '|' or a backslash, as the top bit of each
+// such byte; the lowest bit set marks the first of them exactly (the higher
+// ones may be off, through the borrow of the subtraction). The two bytes,
+// 0x7C and 0x5C, differ only in bit 5, and no other byte becomes 0x7C when
+// bit 5 is set, so one comparison finds both.
+inline std::uint64_t barsAndBackslashes(std::uint64_t word)
 {
     constexpr std::uint64_t ones = 0x0101010101010101u;
     constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t zeroWhereEqual = word ^ (ones * byte);
-    return (zeroWhereEqual - ones) & ~zeroWhereEqual & highs;
+    const std::uint64_t zeroWhereFound = (word | ones * 0x20) ^ (ones * '|');
+    return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
 }
 
 // Outside a coded region every byte but '|' and the backslash is copied
@@ -42,14 +45,14 @@ inline std::uint64_t bytesEqualTo(std::uint64_t word, unsigned char byte)
 inline void copyPlainText(CharValue first)
 {
     const unsigned char *in = inputStream.next;
-    unsigned char *out = outputStream.next;
-    *out++ = static_cast<unsigned char>(first);
+    OutputByte *out = outputStream.next;
+    *out++ = static_cast<OutputByte>(first);
     if constexpr (std::endian::native == std::endian::little) {
         for (;;) {
             std::uint64_t word;
             std::memcpy(&word, in, sizeof word);
             std::memcpy(out, &word, sizeof word);
-            const std::uint64_t stops = bytesEqualTo(word, '|') | bytesEqualTo(word, '\\');
+            const std::uint64_t stops = barsAndBackslashes(word);
             if (stops != 0) {
                 const int plain = std::countr_zero(stops) / 8;
                 in += plain;
@@ -61,7 +64,7 @@ inline void copyPlainText(CharValue first)
         }
     } else {
         while (*in != '|' && *in != '\\')
-            *out++ = *in++;
+            *out++ = static_cast<OutputByte>(*in++);
     }
     inputStream.next = in;
     outputStream.next = out;

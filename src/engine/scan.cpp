@@ -56,7 +56,8 @@ void writeEscape(int first, int second)
 // `digits` looks the pair up in the table of the region the escape stands
 // in; `first` and `second` keep the two characters read. What is not
 // recognised passes through exactly as read, and nothing is read ahead.
-void translateEscape(EscapeLookup digits, unsigned char &first, unsigned char &second)
+template <EscapeLookup digits>
+void translateEscape(unsigned char &first, unsigned char &second)
 {
     const CharValue firstRead = readChar();
     if (firstRead == endOfInput) {
@@ -91,10 +92,10 @@ void translateEscape(EscapeLookup digits, unsigned char &first, unsigned char &s
 
 void translateEscapeCoded()
 {
-    translateEscape(insideEscapeDigits, codedDigit1, codedDigit2);
+    translateEscape<insideEscapeDigits>(codedDigit1, codedDigit2);
 }
 
 void translateEscapeOutside()
 {
-    translateEscape(outsideEscapeDigits, outsideDigit1, outsideDigit2);
+    translateEscape<outsideEscapeDigits>(outsideDigit1, outsideDigit2);
 }

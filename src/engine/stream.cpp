@@ -11,14 +11,14 @@
 namespace {
 
 unsigned char inputBuffer[inputBufferSize + inputPadding];
-unsigned char outputBuffer[inputBufferSize + outputSlack];
+OutputByte outputBuffer[inputBufferSize + outputSlack];
 
 // Write out the buffered output. After a failed write the output is dropped:
 // the run will fail anyway, and the scan must still reach its end.
 void flushOutput()
 {
-    const unsigned char *from = outputBuffer;
-    const unsigned char *to = outputStream.next;
+    const OutputByte *from = outputBuffer;
+    const OutputByte *to = outputStream.next;
     outputStream.next = outputBuffer;
     while (from < to && !outputStream.failed) {
         const ssize_t written = write(outputStream.fd, from, std::size_t(to - from));

@@ -31,9 +31,14 @@ struct InputStream {
     bool failed = false;                 // a read error ended the input early
 };
 
+// The element type of the output buffer. It is not a character type, so the
+// compiler knows that a byte stored in the buffer cannot change the stream's
+// own pointer (or any other state) and need not reload it after each byte.
+enum class OutputByte : unsigned char {};
+
 struct OutputStream {
     int fd = -1;
-    unsigned char *next = nullptr; // where the next byte goes
+    OutputByte *next = nullptr; // where the next byte goes
     bool failed = false;           // a write failed: the rest is dropped and the run fails
 };
 

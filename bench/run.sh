@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# Measures tivlar against the simplest byte filters on the system, on the
+# same files, in one run:
+#
+#   bash bench/run.sh [size in MiB, default 128] [runs, default 10]
+#
+# Workloads (generated deterministically by bench/generate.cpp):
+#   prose  Windows-1252 prose, a coded region every 30-100 bytes, no backslash
+#   rtf    RTF as word processors write it: a backslash about every 10 bytes,
+#          a coded region every 100-200 bytes
+#   doc    one 35 KB RTF document: whole-process cost, start-up included
+#
+# For each: median wall time over the runs (hyperfine, with warm-up), MB/s,
+# the ratio to `tr a-z A-Z`, and peak resident memory (/usr/bin/time). Every
+# command runs under `sh -c` with its input and output in files, so each pays
+# the same start-up. tivlar's instructions per input byte come from callgrind
+# on a 16 MiB cut of each workload: (instructions on the file - instructions
+# on an empty file) / bytes. The memory line compares tivlar's peak on 4 MiB
+# and on the full size.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+size_mib=${1:-128}
+runs=${2:-10}
+work=bench/work
+mkdir -p "$work"
+
+for tool in hyperfine valgrind /usr/bin/time iconv python3; do
+  command -v "$tool" >/dev/null || { echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3)" >&2; exit 2; }
+done
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j2 --target tivlar >/dev/null
+tivlar=$PWD/build/tivlar
+c++ -O2 -std=c++20 -o "$work/generate" bench/generate.cpp
+
+bytes=$((size_mib * 1024 * 1024))
+cut=$((16 * 1024 * 1024))
+"$work/generate" prose "$bytes" > "$work/prose"
+"$work/generate" rtf "$bytes" > "$work/rtf"
+"$work/generate" rtf 35000 > "$work/doc"
+"$work/generate" prose $((4 * 1024 * 1024)) > "$work/prose-4m"
+"$work/generate" prose "$cut" > "$work/prose-cut"
+"$work/generate" rtf "$cut" > "$work/rtf-cut"
+: > "$work/empty"
+
+instructions() { # file -> instructions tivlar executes on it
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tivlar" "$1" "$work/out-cg" 2>&1 |
+    sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+}
+peak_kib() { # command... -> peak resident KiB
+  /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
+}
+
+empty_instructions=$(instructions "$work/empty")
+declare -A per_byte
+for w in prose rtf; do
+  total=$(instructions "$work/$w-cut")
+  per_byte[$w]=$(python3 -c "print(f'{($total - $empty_instructions) / $cut:.2f}')")
+done
+per_byte[doc]=$(python3 -c "print(f'{($(instructions "$work/doc") - $empty_instructions) / 35000:.2f}')")
+
+printf '\n| workload | command | median | MB/s | ratio to tr | peak RSS KiB | instructions/byte |\n'
+printf '|---|---|---|---|---|---|---|\n'
+for w in prose rtf doc; do
+  in=$work/$w
+  json=$work/$w.json
+  hyperfine --style basic -w 3 -r "$runs" --export-json "$json" -N \
+    -n tivlar "sh -c '$tivlar $in $work/out-tivlar >/dev/null'" \
+    -n tr "sh -c 'tr a-z A-Z < $in > $work/out-tr'" \
+    -n cat "sh -c 'cat < $in > $work/out-cat'" \
+    -n iconv "sh -c 'iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv'" >/dev/null
+  rss_tivlar=$(peak_kib "$tivlar" "$in" "$work/out-tivlar")
+  rss_tr=$(peak_kib sh -c "exec tr a-z A-Z < $in > $work/out-tr")
+  rss_cat=$(peak_kib sh -c "exec cat < $in > $work/out-cat")
+  rss_iconv=$(peak_kib sh -c "exec iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv")
+  python3 - "$json" "$(stat -c %s "$in")" "$w" "$rss_tivlar" "$rss_tr" "$rss_cat" "$rss_iconv" "${per_byte[$w]}" <<'PY'
+import json, sys
+path, size, workload, *rest = sys.argv[1:]
+rss = dict(zip(["tivlar", "tr", "cat", "iconv"], rest[:4]))
+per_byte = rest[4]
+results = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+for name in ["tivlar", "tr", "cat", "iconv"]:
+    median = results[name]
+    print(f"| {workload} | {name} | {median * 1000:.1f} ms | {int(size) / median / 1e6:.0f} | "
+          f"{median / results['tr']:.2f} | {rss[name]} | {per_byte if name == 'tivlar' else ''} |")
+print(f"| {workload} | tivlar / cat | | | {results['tivlar'] / results['cat']:.2f} (to cat) | | |")
+PY
+done
+
+rss_small=$(peak_kib "$tivlar" "$work/prose-4m" "$work/out-tivlar")
+rss_large=$(peak_kib "$tivlar" "$work/prose" "$work/out-tivlar")
+printf '\ntivlar peak RSS: %s KiB on 4 MiB, %s KiB on %s MiB (difference %s KiB)\n' \
+  "$rss_small" "$rss_large" "$size_mib" $((rss_large - rss_small))
