@@ -19,3 +19,13 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
+
+echo "== fuzzing (clang libFuzzer, address and undefined, 13-byte buffers, ${TIVLAR_FUZZ_SECONDS:-60} s)"
+cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_FUZZ=ON -DTIVLAR_TESTS=OFF -DTIVLAR_BUFFER_SIZE=13
+cmake --build build-fuzz -j"$jobs" --target tivlar_fuzz
+# New inputs go to a scratch corpus in the build folder; the committed seeds stay as they are.
+mkdir -p build-fuzz/corpus
+build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
+  build-fuzz/corpus fuzz/seeds
+echo "== all tests passed"
