@@ -27,5 +27,6 @@ cmake --build build-fuzz -j"$jobs" --target tivlar_fuzz
 # New inputs go to a scratch corpus in the build folder; the committed seeds stay as they are.
 mkdir -p build-fuzz/corpus
 build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
+  -artifact_prefix=build-fuzz/ \
   build-fuzz/corpus fuzz/seeds
 echo "== all tests passed"

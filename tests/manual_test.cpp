@@ -1,0 +1,154 @@
+// The data-entry manual's tables against the program: every row of them is
+// run through the built program, and every mark sequence the program knows
+// must have its row in the manual.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cctype>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "run_tivlar.h"
+
+namespace {
+
+// The cells of a Markdown table row, trimmed; empty for any other line.
+std::vector<std::string> cellsOf(const std::string &line)
+{
+    std::vector<std::string> cells;
+    if (line.size() < 2 || line.front() != '|')
+        return cells;
+    std::string cell;
+    for (std::size_t i = 1; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size() && line[i + 1] == '|') {
+            cell += '|';
+            ++i;
+        } else if (line[i] == '|') {
+            const auto first = cell.find_first_not_of(' '), last = cell.find_last_not_of(' ');
+            cells.push_back(first == std::string::npos ? "" : cell.substr(first, last - first + 1));
+            cell.clear();
+        } else {
+            cell += line[i];
+        }
+    }
+    return cells;
+}
+
+// `text` without its backticks, and from UTF-8 to Windows-1252 (the manual's
+// letters all lie where the two agree with Latin-1).
+std::string typedBytes(const std::string &cell)
+{
+    std::string text = cell;
+    if (text.size() >= 2 && text.front() == '`' && text.back() == '`')
+        text = text.substr(1, text.size() - 2);
+    std::string bytes;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if ((c & 0xE0) == 0xC0 && i + 1 < text.size()) {
+            bytes += static_cast<char>(((c & 0x1F) << 6) | (static_cast<unsigned char>(text[i + 1]) & 0x3F));
+            ++i;
+        } else {
+            bytes += text[i];
+        }
+    }
+    return bytes;
+}
+
+struct Manual {
+    std::map<std::string, int> sequences;                            // typed -> code
+    std::vector<std::array<std::string, 3>> escapes;                 // escape, outside, inside
+};
+
+Manual readManual()
+{
+    std::ifstream file(std::string(TIVLAR_SOURCE_DIR) + "/docs/manual.md");
+    EXPECT_TRUE(file.good()) << "docs/manual.md is missing";
+    Manual manual;
+    std::vector<std::string> header;
+    for (std::string line; std::getline(file, line);) {
+        const std::vector<std::string> cells = cellsOf(line);
+        if (cells.empty()) {
+            header.clear();
+        } else if (header.empty()) {
+            header = cells;
+        } else if (cells[0].rfind("---", 0) == 0) {
+            continue;
+        } else if (header.size() >= 2 && header[0] == "You type" && header[1] == "Code") {
+            manual.sequences[typedBytes(cells[0])] = std::stoi(cells[1]);
+        } else if (header.size() == 4 && header[0] == "Escape") {
+            const std::string escape = typedBytes(cells[0]);
+            auto result = [&](const std::string &cell) { return cell == "unchanged" ? escape : typedBytes(cell); };
+            manual.escapes.push_back({escape, result(cells[2]), result(cells[3])});
+        }
+    }
+    return manual;
+}
+
+// Runs each input through the program in a region of its own, one per line.
+std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
+                                     const std::string &close)
+{
+    std::string document;
+    for (const std::string &input : inputs)
+        document += open + input + close + "\n";
+    ScratchFolder folder;
+    writeFile(folder / "in", document);
+    EXPECT_EQ(runTivlar({"in", "out"}, folder.path()).status, 0);
+    std::vector<std::string> outputs;
+    std::istringstream converted(readFile(folder / "out"));
+    for (std::string line; std::getline(converted, line);)
+        outputs.push_back(line);
+    EXPECT_EQ(outputs.size(), inputs.size());
+    outputs.resize(inputs.size());
+    return outputs;
+}
+
+TEST(Manual, EveryTypedSequenceGivesItsCode)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.sequences.size(), 60u) << "the sequence tables were not found";
+    std::vector<std::string> typed;
+    for (const auto &[text, code] : manual.sequences)
+        typed.push_back(text);
+    const std::vector<std::string> outputs = convertEach(typed, "|", "|");
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(notation(outputs[i]), notation(std::string(1, static_cast<char>(manual.sequences.at(typed[i])))))
+            << "the manual says " << typed[i] << " gives " << manual.sequences.at(typed[i]);
+}
+
+TEST(Manual, EveryEscapeRowHolds)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.escapes.size(), 36u) << "the escape table was not found";
+    std::vector<std::string> escapes;
+    for (const auto &row : manual.escapes)
+        escapes.push_back(row[0]);
+    const std::vector<std::string> outside = convertEach(escapes, "", "");
+    const std::vector<std::string> inside = convertEach(escapes, "|", "|");
+    for (std::size_t i = 0; i < escapes.size(); ++i) {
+        EXPECT_EQ(outside[i], manual.escapes[i][1]) << escapes[i] << " outside a region";
+        EXPECT_EQ(inside[i], manual.escapes[i][2]) << escapes[i] << " inside a region";
+    }
+}
+
+// The other direction: every mark followed by a letter (and two full stops
+// followed by one) that the program turns into a single code is in the
+// manual.
+TEST(Manual, ListsEverySequenceTheProgramKnows)
+{
+    const Manual manual = readManual();
+    std::vector<std::string> candidates;
+    for (const std::string mark : {".", "..", ";", ":", "_", "\"", "*"})
+        for (char letter = 'A'; letter <= 'z'; ++letter)
+            if (std::isalpha(static_cast<unsigned char>(letter)))
+                candidates.push_back(mark + letter);
+    const std::vector<std::string> outputs = convertEach(candidates, "|", "|");
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (outputs[i].size() == 1 && static_cast<unsigned char>(outputs[i][0]) >= 128) {
+            EXPECT_EQ(manual.sequences.count(candidates[i]), 1u) << candidates[i] << " is not in the manual";
+        }
+}
+
+} // namespace
