@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Installs the built program into a scratch prefix and builds its Debian
+# package, and runs what each holds on the sample document, comparing the
+# result with what the built program writes. Also lints the man page.
+#   install_test.sh <build folder> <source folder>
+set -euo pipefail
+build=$1
+source=$2
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+"$build/tivlar" "$source/samples/sample.rtf" "$scratch/expected.rtf" >/dev/null
+
+# cmake --install into a prefix.
+cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+for file in bin/tivlar share/man/man1/tivlar.1 share/doc/tivlar/manual.md share/doc/tivlar/sample.rtf; do
+  [ -f "$scratch/prefix/$file" ] || fail "$file is not installed"
+done
+(cd "$scratch" && prefix/bin/tivlar prefix/share/doc/tivlar/sample.rtf installed.rtf >/dev/null) ||
+  fail "the installed program failed on the sample"
+cmp -s "$scratch/installed.rtf" "$scratch/expected.rtf" || fail "the installed program converts differently"
+
+# The man page renders without a warning.
+warnings=$(groff -man -ww -z "$source/man/tivlar.1" 2>&1)
+[ -z "$warnings" ] || fail "man page warnings: $warnings"
+
+# The Debian package: its fields, and the program it holds.
+(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null) || fail "cpack failed"
+deb=$(ls "$scratch"/package/tivlar_*.deb)
+[ "$(dpkg-deb -f "$deb" Package)" = tivlar ] || fail "package name"
+[ -n "$(dpkg-deb -f "$deb" Version)" ] || fail "no version"
+dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "no maintainer address"
+dpkg-deb -f "$deb" Description | grep -q 'diacritical font' || fail "no description"
+dpkg-deb -x "$deb" "$scratch/root"
+for file in usr/bin/tivlar usr/share/man/man1/tivlar.1 usr/share/doc/tivlar/manual.md; do
+  [ -f "$scratch/root/$file" ] || fail "$file is not in the package"
+done
+"$scratch/root/usr/bin/tivlar" "$source/samples/sample.rtf" "$scratch/packaged.rtf" >/dev/null
+cmp -s "$scratch/packaged.rtf" "$scratch/expected.rtf" || fail "the packaged program converts differently"
+echo "install test: prefix, man page and package are fine"
