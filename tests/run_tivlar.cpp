@@ -105,8 +105,11 @@ std::string notation(const std::string &bytes)
         const auto byte = static_cast<unsigned char>(c);
         if (byte >= 32 && byte < 127 && byte != '<')
             result += c;
-        else
-            result += "<" + std::to_string(byte) + ">";
+        else {
+            result += '<';
+            result += std::to_string(byte);
+            result += '>';
+        }
     }
     return result;
 }
