@@ -44,12 +44,11 @@ void handleBackslash()
 
 namespace {
 
-void writeEscape(int first, int second)
+// Every escape written starts as it was read: backslash, apostrophe.
+void writeEscapeStart()
 {
     writeByte('\\');
     writeByte('\'');
-    writeByte(first);
-    writeByte(second);
 }
 
 // One hex escape, its backslash and apostrophe read and not yet written.
@@ -61,31 +60,31 @@ void translateEscape(unsigned char &first, unsigned char &second)
 {
     const CharValue firstRead = readChar();
     if (firstRead == endOfInput) {
-        writeByte('\\');
-        writeByte('\'');
+        writeEscapeStart();
         return;
     }
     first = static_cast<unsigned char>(firstRead);
     // Only a lower-case a-f can begin a pair of the tables; anything else is
     // consumed alone, and what follows it is ordinary input again.
     if (first < 'a' || first > 'f') {
-        writeByte('\\');
-        writeByte('\'');
+        writeEscapeStart();
         writeByte(first);
         return;
     }
     const CharValue secondRead = readChar();
+    writeEscapeStart();
     if (secondRead == endOfInput) {
-        writeByte('\\');
-        writeByte('\'');
         writeByte(first);
         return;
     }
     second = static_cast<unsigned char>(secondRead);
-    if (const char *replacement = digits(first, second))
-        writeEscape(replacement[0], replacement[1]);
-    else
-        writeEscape(first, second);
+    if (const char *replacement = digits(first, second)) {
+        writeByte(replacement[0]);
+        writeByte(replacement[1]);
+    } else {
+        writeByte(first);
+        writeByte(second);
+    }
 }
 
 } // namespace

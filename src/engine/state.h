@@ -15,7 +15,10 @@ inline constexpr CharValue endOfInput = -1;
 extern CharValue current;      // the character being handled: run, convertChar
 extern CharValue lookahead;    // a character read beyond current: the handlers
 extern bool codedRegion;       // between an opening '|' and its closing one: set by run, cleared by convertChar and four mark operations
-extern std::int64_t charCount; // bytes taken from the input: 0 from the front end, then the reader
+// Bytes read from the input: set to 0 by the front end, then counted by the
+// reader a block at a time as it fills its buffer; once the input is
+// exhausted it is the number of bytes that readChar has handed out.
+extern std::int64_t charCount;
 
 extern InputStream inputStream;   // the input file: opened and closed by the front end, read by readChar only
 extern OutputStream outputStream; // the output file: opened and closed by the front end, written by the engine
