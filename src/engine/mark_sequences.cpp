@@ -47,7 +47,7 @@ void noSequence(MarkInFallback mark, BarAfterMark bar)
         writeByte(lookahead);
 }
 
-// '.' followed by:      capital             small
+// '.' followed by a letter, the capital and the small one on each line:
 constexpr CodeRow dotSequences[] = {
     {'D', 244}, {'d', 243},
     {'G', 217}, {'g', 205},
@@ -118,29 +118,31 @@ void DiacriticConverter::afterUnderscore()
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
-// ';' and '"' share one table.
+// The table that ';' and '"' share. Its rows call the converter's own
+// operations, through the interface. False when lookahead has no row.
+static bool accentedSequence(Converter &converter)
+{
+    switch (lookahead) {
+    case 'N': converter.accentedNUpper(); return true; // 165
+    case 'S': converter.accentedSUpper(); return true; // 248
+    case 'n': converter.accentedNLower(); return true; // 164
+    case 's': converter.accentedSLower(); return true; // 247
+    default: return false;
+    }
+}
+
 void DiacriticConverter::afterSemicolon()
 {
     lookahead = readChar();
-    switch (lookahead) {
-    case 'N': accentedNUpper(); return; // 165
-    case 'S': accentedSUpper(); return; // 248
-    case 'n': accentedNLower(); return; // 164
-    case 's': accentedSLower(); return; // 247
-    default: noSequence(MarkInFallback::written, BarAfterMark::isPlain); return;
-    }
+    if (!accentedSequence(*this))
+        noSequence(MarkInFallback::written, BarAfterMark::isPlain);
 }
 
 void DiacriticConverter::afterQuote()
 {
     lookahead = readChar();
-    switch (lookahead) {
-    case 'N': accentedNUpper(); return; // 165
-    case 'S': accentedSUpper(); return; // 248
-    case 'n': accentedNLower(); return; // 164
-    case 's': accentedSLower(); return; // 247
-    default: noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion); return;
-    }
+    if (!accentedSequence(*this))
+        noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
 // M, s and S form no sequence after ':'.
