@@ -61,34 +61,51 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     return 0;
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
-{
-    if (ftruncate(inputFile, 0) != 0 || (size > 0 && pwrite(inputFile, data, size, 0) != ssize_t(size)))
-        std::abort();
+struct Conversion {
+    std::string output;
+    std::int64_t count;
+    bool endedAfterVowel;
+};
 
+Conversion convert(std::string_view input)
+{
+    if (ftruncate(inputFile, 0) != 0 ||
+        (!input.empty() && pwrite(inputFile, input.data(), input.size(), 0) != ssize_t(input.size())))
+        std::abort();
     resetConversionState();
     if (!openInputStream(inputPath.c_str()) || !openOutputStream(outputPath.c_str()))
         std::abort();
     theConverter.run();
     if (!closeInputStream() || !closeOutputStream())
         fail("the in-memory files are read and written without error");
+    return {readOutput(), charCount, endedAfterVowel};
+}
 
-    const std::string output = readOutput();
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
     const std::string_view input(reinterpret_cast<const char *>(data), size);
+    const Conversion run = convert(input);
 
     // Every byte is read, also when the input ends right after a vowel.
-    if (charCount != std::int64_t(size))
+    if (run.count != std::int64_t(size))
         fail("the count equals the input's length");
     // No conversion writes more than it has read.
-    if (output.size() > size)
+    if (run.output.size() > size)
         fail("the output is never longer than the input");
     // Without '|' and backslash nothing is converted.
-    if (input.find_first_of("|\\") == std::string_view::npos && output != input)
+    if (input.find_first_of("|\\") == std::string_view::npos && run.output != input)
         fail("an input without '|' and backslash is copied unchanged");
     // The early end comes only at a vowel, the last byte read, written as is.
-    if (endedAfterVowel &&
-        (size == 0 || output.empty() || output.back() != input.back() ||
+    if (run.endedAfterVowel &&
+        (size == 0 || run.output.empty() || run.output.back() != input.back() ||
          std::strchr("aeiouAEIOU", input.back()) == nullptr))
         fail("the early end writes the input's last byte, a vowel");
+
+    // Plain text in front changes nothing after it, but moves every byte
+    // against the buffer boundaries.
+    const std::string prefix(size % 7 + 1, 'z');
+    const Conversion shifted = convert(prefix + std::string(input));
+    if (shifted.output != prefix + run.output || shifted.endedAfterVowel != run.endedAfterVowel)
+        fail("the conversion does not depend on where the buffers end");
     return 0;
 }
