@@ -15,8 +15,9 @@
 # command runs under `sh -c` with its input and output in files, so each pays
 # the same start-up. tivlar's instructions per input byte come from callgrind
 # on a 16 MiB cut of each workload: (instructions on the file - instructions
-# on an empty file) / bytes. The memory line compares tivlar's peak on 4 MiB
-# and on the full size.
+# on an empty file) / bytes. A last timing runs the document without a shell
+# in front, and the memory line compares tivlar's peak on 4 MiB and on the
+# full size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size_mib=${1:-128}
@@ -86,6 +87,16 @@ for name in ["tivlar", "tr", "cat", "iconv"]:
 print(f"| {workload} | tivlar / cat | | | {results['tivlar'] / results['cat']:.2f} (to cat) | | |")
 PY
 done
+
+# Start-up without a shell in front: the program against cat writing to /dev/null.
+hyperfine --style basic -w 10 -r $((runs * 20)) --export-json "$work/doc-direct.json" -N \
+  -n tivlar "$tivlar $work/doc $work/out-tivlar" -n cat "cat $work/doc" >/dev/null
+python3 - "$work/doc-direct.json" <<'PY'
+import json, sys
+results = {r["command"]: r["median"] for r in json.load(open(sys.argv[1]))["results"]}
+print(f"\ndoc without a shell: tivlar {results['tivlar'] * 1000:.2f} ms, cat {results['cat'] * 1000:.2f} ms, "
+      f"ratio {results['tivlar'] / results['cat']:.2f}")
+PY
 
 rss_small=$(peak_kib "$tivlar" "$work/prose-4m" "$work/out-tivlar")
 rss_large=$(peak_kib "$tivlar" "$work/prose" "$work/out-tivlar")
