@@ -20,6 +20,7 @@
 
 namespace {
 
+DiacriticConverter converter;
 int inputFile = -1;
 int outputFile = -1;
 std::string inputPath, outputPath;
@@ -75,7 +76,7 @@ Conversion convert(std::string_view input)
     resetConversionState();
     if (!openInputStream(inputPath.c_str()) || !openOutputStream(outputPath.c_str()))
         std::abort();
-    theConverter.run();
+    converter.run();
     if (!closeInputStream() || !closeOutputStream())
         fail("the in-memory files are read and written without error");
     return {readOutput(), charCount, endedAfterVowel};

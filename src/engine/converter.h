@@ -53,9 +53,6 @@ private:
     void writeLongVowel();
 };
 
-// The program's one converter.
-extern DiacriticConverter theConverter;
-
 // The backslash in current: a control symbol, or an RTF hex escape.
 void handleBackslash();
 // An escape whose backslash and apostrophe have been read, inside a coded

@@ -8,8 +8,6 @@
 #include "converter.h"
 #include "state.h"
 
-DiacriticConverter theConverter;
-
 namespace {
 
 // The classes of bytes that convertChar tells apart. The three sets are

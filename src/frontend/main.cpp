@@ -11,6 +11,10 @@
 #define TIVLAR_VERSION "unknown"
 #endif
 
+// The program's one converter. It holds nothing (all conversion state is
+// global), so it is ready before main runs and is never destroyed.
+DiacriticConverter theConverter;
+
 namespace {
 
 void printBanner()
