@@ -7,7 +7,6 @@
 #include <cctype>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <vector>
 
 #include "run_tivlar.h"
@@ -84,25 +83,6 @@ Manual readManual()
         }
     }
     return manual;
-}
-
-// Runs each input through the program in a region of its own, one per line.
-std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
-                                     const std::string &close)
-{
-    std::string document;
-    for (const std::string &input : inputs)
-        document += open + input + close + "\n";
-    ScratchFolder folder;
-    writeFile(folder / "in", document);
-    EXPECT_EQ(runTivlar({"in", "out"}, folder.path()).status, 0);
-    std::vector<std::string> outputs;
-    std::istringstream converted(readFile(folder / "out"));
-    for (std::string line; std::getline(converted, line);)
-        outputs.push_back(line);
-    EXPECT_EQ(outputs.size(), inputs.size());
-    outputs.resize(inputs.size());
-    return outputs;
 }
 
 TEST(Manual, EveryTypedSequenceGivesItsCode)

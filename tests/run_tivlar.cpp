@@ -1,5 +1,7 @@
 #include "run_tivlar.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -62,6 +64,24 @@ RunResult runTivlar(const std::vector<std::string> &args, const std::string &fol
     remove(outFile.c_str());
     remove(errFile.c_str());
     return result;
+}
+
+std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
+                                     const std::string &close)
+{
+    std::string document;
+    for (const std::string &input : inputs)
+        document += open + input + close + "\n";
+    ScratchFolder folder;
+    writeFile(folder / "in", document);
+    EXPECT_EQ(runTivlar({"in", "out"}, folder.path()).status, 0);
+    std::vector<std::string> outputs;
+    std::istringstream converted(readFile(folder / "out"));
+    for (std::string line; std::getline(converted, line);)
+        outputs.push_back(line);
+    EXPECT_EQ(outputs.size(), inputs.size());
+    outputs.resize(inputs.size());
+    return outputs;
 }
 
 std::string readFile(const std::string &path)

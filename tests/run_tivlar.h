@@ -29,6 +29,11 @@ struct RunResult {
 // Run tivlar with `args` in the folder `folder`.
 RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder);
 
+// Runs each input through the program in one document, one input a line,
+// each wrapped in `open` and `close`, and gives what each line became.
+std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
+                                     const std::string &close);
+
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
 bool fileExists(const std::string &path);

@@ -1,7 +1,7 @@
 // Every row of every sequence table and escape table, checked against the
 // codes written out here. Each table goes through the program once, its
-// rows side by side in one input, each row in a coded region of its own and
-// separated by spaces, so a failure names its row.
+// rows in one input, each on a line and in a coded region of its own, so a
+// failure names its row.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -19,23 +19,12 @@ struct Row {
 // `close`, and checks what each row became.
 void expectRows(const std::vector<Row> &rows, const std::string &open, const std::string &close)
 {
-    std::string input;
+    std::vector<std::string> typed;
     for (const Row &row : rows)
-        input += open + row.typed + close + " ";
-    ScratchFolder folder;
-    writeFile(folder / "in", input);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    ASSERT_EQ(run.status, 0) << run.err;
-
-    const std::string output = readFile(folder / "out");
-    std::size_t at = 0;
-    for (const Row &row : rows) {
-        const std::size_t space = output.find(' ', at);
-        ASSERT_NE(space, std::string::npos) << "output ends before row " << row.typed;
-        EXPECT_EQ(notation(output.substr(at, space - at)), notation(row.wrote)) << "typed " << row.typed;
-        at = space + 1;
-    }
-    EXPECT_EQ(at, output.size());
+        typed.push_back(row.typed);
+    const std::vector<std::string> outputs = convertEach(typed, open, close);
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(notation(outputs[i]), notation(rows[i].wrote)) << "typed " << rows[i].typed;
 }
 
 std::string code(int value)
