@@ -49,19 +49,6 @@ std::string readOutput()
     return output;
 }
 
-} // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    inputFile = memfd_create("input", 0);
-    outputFile = memfd_create("output", 0);
-    if (inputFile < 0 || outputFile < 0)
-        std::abort();
-    inputPath = "/proc/self/fd/" + std::to_string(inputFile);
-    outputPath = "/proc/self/fd/" + std::to_string(outputFile);
-    return 0;
-}
-
 struct Conversion {
     std::string output;
     std::int64_t count;
@@ -80,6 +67,19 @@ Conversion convert(std::string_view input)
     if (!closeInputStream() || !closeOutputStream())
         fail("the in-memory files are read and written without error");
     return {readOutput(), charCount, endedAfterVowel};
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    inputFile = memfd_create("input", 0);
+    outputFile = memfd_create("output", 0);
+    if (inputFile < 0 || outputFile < 0)
+        std::abort();
+    inputPath = "/proc/self/fd/" + std::to_string(inputFile);
+    outputPath = "/proc/self/fd/" + std::to_string(outputFile);
+    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)

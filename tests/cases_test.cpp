@@ -204,10 +204,6 @@ TEST_P(Conversion, WritesExpectedBytes)
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &param) { return param.param.name; });
 
-} // namespace
-
-namespace {
-
 // A document far larger than the program's buffers comes out as the same
 // conversion repeated: nothing is lost or doubled where a buffer ends.
 TEST(Conversion, LargeDocumentCrossesBuffers)

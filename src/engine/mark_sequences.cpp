@@ -90,6 +90,20 @@ void noTwoDotSequence()
         writeByte(lookahead);
 }
 
+
+// The table that ';' and '"' share. Its rows call the converter's own
+// operations, through the interface. False when lookahead has no row.
+bool accentedSequence(Converter &converter)
+{
+    switch (lookahead) {
+    case 'N': converter.accentedNUpper(); return true; // 165
+    case 'S': converter.accentedSUpper(); return true; // 248
+    case 'n': converter.accentedNLower(); return true; // 164
+    case 's': converter.accentedSLower(); return true; // 247
+    default: return false;
+    }
+}
+
 } // namespace
 
 void DiacriticConverter::afterDot()
@@ -116,19 +130,6 @@ void DiacriticConverter::afterUnderscore()
         writeByte(code);
     else
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
-}
-
-// The table that ';' and '"' share. Its rows call the converter's own
-// operations, through the interface. False when lookahead has no row.
-static bool accentedSequence(Converter &converter)
-{
-    switch (lookahead) {
-    case 'N': converter.accentedNUpper(); return true; // 165
-    case 'S': converter.accentedSUpper(); return true; // 248
-    case 'n': converter.accentedNLower(); return true; // 164
-    case 's': converter.accentedSLower(); return true; // 247
-    default: return false;
-    }
 }
 
 void DiacriticConverter::afterSemicolon()
