@@ -1,6 +1,6 @@
 #include "state.h"
 
-#include <ctime>
+#include "platform/platform.h"
 
 CharValue current = endOfInput;
 CharValue lookahead = endOfInput;
@@ -20,7 +20,5 @@ bool endedAfterVowel = false;
 
 std::int64_t clockMs()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return std::int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return monotonicMs();
 }

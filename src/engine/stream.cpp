@@ -1,11 +1,8 @@
 #include "stream.h"
 
-#include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
+#include "platform/platform.h"
 #include "state.h"
 
 namespace {
@@ -21,23 +18,11 @@ void flushOutput()
     const OutputByte *to = outputStream.next;
     outputStream.next = outputBuffer;
     while (from < to && !outputStream.failed) {
-        const ssize_t written = write(outputStream.fd, from, std::size_t(to - from));
+        const std::ptrdiff_t written = writeBlock(outputStream.fd, from, std::size_t(to - from));
         if (written > 0)
             from += written;
-        else if (written < 0 && errno == EINTR)
-            continue;
         else
             outputStream.failed = true;
-    }
-}
-
-// Read as much as fits; retries on interruption. Zero at the end of the file.
-ssize_t readBlock()
-{
-    for (;;) {
-        const ssize_t got = read(inputStream.fd, inputBuffer, inputBufferSize);
-        if (got >= 0 || errno != EINTR)
-            return got;
     }
 }
 
@@ -45,14 +30,9 @@ ssize_t readBlock()
 
 bool openInputStream(const char *name)
 {
-    const int fd = open(name, O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const FileHandle fd = openForReading(name);
+    if (fd == noFile)
         return false;
-    struct stat info{};
-    if (fstat(fd, &info) != 0 || S_ISDIR(info.st_mode)) {
-        close(fd);
-        return false;
-    }
     inputStream.fd = fd;
     inputStream.next = inputStream.end = inputBuffer;
     return true;
@@ -60,8 +40,8 @@ bool openInputStream(const char *name)
 
 bool openOutputStream(const char *name)
 {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
+    const FileHandle fd = openForWriting(name);
+    if (fd == noFile)
         return false;
     outputStream.fd = fd;
     outputStream.next = outputBuffer;
@@ -78,7 +58,7 @@ int refillAndRead()
         std::abort();
     flushOutput();
 
-    const ssize_t got = readBlock();
+    const std::ptrdiff_t got = readBlock(inputStream.fd, inputBuffer, inputBufferSize);
     if (got <= 0) {
         inputStream.failed = got < 0;
         inputStream.atEnd = true;
@@ -94,7 +74,7 @@ int refillAndRead()
 
 bool closeInputStream()
 {
-    const bool closed = close(inputStream.fd) == 0;
+    const bool closed = closeFile(inputStream.fd);
     inputStream.fd = -1;
     return closed && !inputStream.failed;
 }
@@ -102,7 +82,7 @@ bool closeInputStream()
 bool closeOutputStream()
 {
     flushOutput();
-    const bool closed = close(outputStream.fd) == 0;
+    const bool closed = closeFile(outputStream.fd);
     outputStream.fd = -1;
     return closed && !outputStream.failed;
 }
