@@ -26,7 +26,11 @@ work=bench/work
 mkdir -p "$work"
 
 for tool in hyperfine valgrind /usr/bin/time iconv python3; do
-  command -v "$tool" >/dev/null || { echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || {
+    echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3;" \
+      "bash scripts/install-prerequisites.sh --bench installs the first three)" >&2
+    exit 2
+  }
 done
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
