@@ -33,9 +33,11 @@ for tool in hyperfine valgrind /usr/bin/time iconv python3; do
   }
 done
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target tivlar >/dev/null
-tivlar=$PWD/build/tivlar
+# Its own build folder, configured as shipped, whatever build/ holds.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTIVLAR_SANITIZE=OFF -DTIVLAR_FUZZ=OFF \
+  -DTIVLAR_BUFFER_SIZE= -DTIVLAR_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target tivlar >/dev/null
+tivlar=$PWD/build-bench/tivlar
 c++ -O2 -std=c++20 -o "$work/generate" bench/generate.cpp
 
 bytes=$((size_mib * 1024 * 1024))
