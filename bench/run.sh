@@ -26,12 +26,18 @@ work=bench/work
 mkdir -p "$work"
 
 for tool in hyperfine valgrind /usr/bin/time iconv python3; do
-  command -v "$tool" >/dev/null || { echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3)" >&2; exit 2; }
+  command -v "$tool" >/dev/null || {
+    echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3;" \
+      "bash scripts/install-prerequisites.sh --bench installs the first three)" >&2
+    exit 2
+  }
 done
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j2 --target tivlar >/dev/null
-tivlar=$PWD/build/tivlar
+# Its own build folder, configured as shipped, whatever build/ holds.
+cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTIVLAR_SANITIZE=OFF -DTIVLAR_FUZZ=OFF \
+  -DTIVLAR_BUFFER_SIZE= -DTIVLAR_TESTS=OFF >/dev/null
+cmake --build build-bench -j2 --target tivlar >/dev/null
+tivlar=$PWD/build-bench/tivlar
 c++ -O2 -std=c++20 -o "$work/generate" bench/generate.cpp
 
 bytes=$((size_mib * 1024 * 1024))

@@ -2,10 +2,17 @@
 # Installs the built program into a scratch prefix and builds its Debian
 # package, and runs what each holds on the sample document, comparing the
 # result with what the built program writes. Also lints the man page.
-#   install_test.sh <build folder> <source folder>
+#   install_test.sh <build folder> <source folder> <version>
+# The tools are taken from CMAKE, CPACK, DPKG_DEB and GROFF where set (the
+# test's registration sets them to what configuring found).
 set -euo pipefail
+cmake=${CMAKE:-cmake}
+cpack=${CPACK:-cpack}
+dpkg_deb=${DPKG_DEB:-dpkg-deb}
+groff=${GROFF:-groff}
 build=$1
 source=$2
+version=$3
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "install test: $*" >&2; exit 1; }
@@ -13,7 +20,7 @@ fail() { echo "install test: $*" >&2; exit 1; }
 "$build/tivlar" "$source/samples/sample.rtf" "$scratch/expected.rtf" >/dev/null
 
 # cmake --install into a prefix.
-cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
+"$cmake" --install "$build" --prefix "$scratch/prefix" >/dev/null
 for file in bin/tivlar share/man/man1/tivlar.1 share/doc/tivlar/manual.md share/doc/tivlar/sample.rtf; do
   [ -f "$scratch/prefix/$file" ] || fail "$file is not installed"
 done
@@ -21,18 +28,21 @@ done
   fail "the installed program failed on the sample"
 cmp -s "$scratch/installed.rtf" "$scratch/expected.rtf" || fail "the installed program converts differently"
 
-# The man page renders without a warning.
-warnings=$(groff -man -ww -z "$source/man/tivlar.1" 2>&1)
+# The installed man page is the generated one: it names this version and
+# renders without a warning.
+page=$scratch/prefix/share/man/man1/tivlar.1
+head -n 1 "$page" | grep -qF "\"tivlar $version\"" || fail "the man page's header does not name version $version"
+warnings=$("$groff" -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 
 # The Debian package: its fields, and the program it holds.
-(cd "$build" && cpack -G DEB -B "$scratch/package" >/dev/null) || fail "cpack failed"
+(cd "$build" && "$cpack" -G DEB -B "$scratch/package" >/dev/null) || fail "cpack failed"
 deb=$(ls "$scratch"/package/tivlar_*.deb)
-[ "$(dpkg-deb -f "$deb" Package)" = tivlar ] || fail "package name"
-[ -n "$(dpkg-deb -f "$deb" Version)" ] || fail "no version"
-dpkg-deb -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "no maintainer address"
-dpkg-deb -f "$deb" Description | grep -q 'diacritical font' || fail "no description"
-dpkg-deb -x "$deb" "$scratch/root"
+[ "$("$dpkg_deb" -f "$deb" Package)" = tivlar ] || fail "package name"
+[ "$("$dpkg_deb" -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
+"$dpkg_deb" -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "no maintainer address"
+"$dpkg_deb" -f "$deb" Description | grep -q 'diacritical font' || fail "no description"
+"$dpkg_deb" -x "$deb" "$scratch/root"
 for file in usr/bin/tivlar usr/share/man/man1/tivlar.1 usr/share/doc/tivlar/manual.md; do
   [ -f "$scratch/root/$file" ] || fail "$file is not in the package"
 done

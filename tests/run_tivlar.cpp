@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 const std::string banner = "\ntivlar, the diacritical text converter, by the tivlar developers\n"
-                           "Version 1.0.0\n\n";
+                           "Version " TIVLAR_VERSION "\n\n";
 const std::string usage = "Converts a specially coded text into a text with appropriate\n"
                           "ASCII codes for use with a Pradix-coded diacritical font.\n\n"
                           "Usage:\n   tivlar <input_file_name> <output_file_name>\n\n"
