@@ -3,7 +3,7 @@
 # Safe to run again: it does nothing when all are there.
 set -euo pipefail
 
-packages=(cmake g++ make clang libclang-rt-14-dev libgtest-dev groff-base)
+packages=(cmake g++ make clang libclang-rt-14-dev libgtest-dev groff-base libreoffice-writer-nogui)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")

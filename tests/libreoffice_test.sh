@@ -66,7 +66,8 @@ fi
 # mark it writes, or the converted text itself.
 shown() {
   if is_rtf "$1"; then
-    local text=$scratch/text/$(basename "${1%.rtf}").txt
+    local text
+    text=$scratch/text/$(basename "${1%.rtf}").txt
     [ -f "$text" ] || { echo "(LibreOffice wrote no text for $(basename "$1"))"; return; }
     sed '1s/^\xef\xbb\xbf//' "$text"
   else
@@ -88,15 +89,17 @@ for i in "${!converted[@]}"; do
     as_expected=no
     problem "$name does not read as $(basename "$expected") (< read, > expected):"
     differences "$scratch/shown-$i" "$expected" >&2
-    is_rtf "$result" || iconv -f UTF-8 -t UTF-8 "$result" >/dev/null 2>&1 ||
+    if ! is_rtf "$result" && iconv -f UTF-8 -t UTF-8 "$expected" >/dev/null 2>&1 &&
+       ! iconv -f UTF-8 -t UTF-8 "$result" >/dev/null 2>&1; then
       problem "$name: the converted text is not valid UTF-8"
+    fi
   fi
   if [ -z "$first" ]; then
     first=$i first_as_expected=$as_expected
   elif ! cmp -s "$scratch/shown-$i" "$scratch/shown-$first"; then
     problem "$name and $(basename "${inputs[$first]}") read differently"
     # Against a right first form the words are those shown above.
-    [ $first_as_expected = yes ] || differences "$scratch/shown-$i" "$scratch/shown-$first" >&2
+    [ "$first_as_expected" = yes ] || differences "$scratch/shown-$i" "$scratch/shown-$first" >&2
   fi
   if is_rtf "$result"; then
     paragraphs=$(shown "$scratch/original-${result#"$scratch"/converted-}" | wc -l)
