@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Remakes the document's input forms from document.fodt; the test reads the
+# committed files and never runs this. Needs soffice, sed and iconv.
+#   document-lo.rtf     LibreOffice's RTF: every letter beyond ASCII as a
+#                       Unicode escape followed by its hex escape (\u233\'e9)
+#   document-bare.rtf   the same with each Unicode escape that stands before a
+#                       hex escape taken out (\'e9), as writers that use bare
+#                       escapes save it; the document holds only Windows-1252
+#                       characters, so no letter is lost by that
+#   document-cp1252.txt the document's text in Windows-1252
+set -euo pipefail
+cd "$(dirname "$0")"
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# One fresh profile per run: a run on a profile in use does nothing.
+soffice --headless "-env:UserInstallation=file://$scratch/profile-rtf" \
+  --convert-to rtf --outdir "$scratch" document.fodt
+soffice --headless "-env:UserInstallation=file://$scratch/profile-txt" \
+  --convert-to "txt:Text (encoded):UTF8" --outdir "$scratch" document.fodt
+cp "$scratch/document.rtf" document-lo.rtf
+sed -E "s/\\\\u-?[0-9]+ ?(\\\\'[0-9a-fA-F]{2})/\\1/g" document-lo.rtf >document-bare.rtf
+sed '1s/^\xef\xbb\xbf//' "$scratch/document.txt" | iconv -f UTF-8 -t CP1252 >document-cp1252.txt
