@@ -17,6 +17,25 @@ inline CharValue readChar()
     return refillAndRead();
 }
 
+// The byte `offset` places after the next one readChar would hand out
+// (offset < maxLookahead), without reading it, or endOfInput where the input
+// ends before it. For the few constructs that must be seen whole before
+// they are decided; what is then taken is consumed with skipChars, and what
+// is not stays for readChar.
+inline CharValue peekChar(std::size_t offset)
+{
+    if (std::size_t(inputStream.end - inputStream.next) > offset || fillAhead(offset + 1) > offset)
+        return inputStream.next[offset];
+    return endOfInput;
+}
+
+// Consume `count` bytes that peekChar has shown. They were counted when
+// they were read into the buffer.
+inline void skipChars(std::size_t count)
+{
+    inputStream.next += count;
+}
+
 // Write one byte (0..255) to the output.
 inline void writeByte(CharValue byte)
 {

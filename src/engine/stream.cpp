@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +32,23 @@ void flushOutput()
     }
 }
 
-// Read as much as fits; retries on interruption. Zero at the end of the file.
-ssize_t readBlock()
+// Read as much as fits in the buffer after its first `kept` bytes; retries
+// on interruption. Zero at the end of the file.
+ssize_t readBlock(std::size_t kept)
 {
     for (;;) {
-        const ssize_t got = read(inputStream.fd, inputBuffer, inputBufferSize);
+        const ssize_t got = read(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
         if (got >= 0 || errno != EINTR)
             return got;
     }
+}
+
+// The output can only have outgrown one input buffer if some conversion
+// wrote more than it read; that would already have overrun the slack.
+void checkOutputBound()
+{
+    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
+        std::abort();
 }
 
 } // namespace
@@ -72,13 +82,10 @@ int refillAndRead()
 {
     if (inputStream.atEnd)
         return endOfInput;
-    // The output can only have outgrown one input buffer if some conversion
-    // wrote more than it read; that would already have overrun the slack.
-    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
-        std::abort();
+    checkOutputBound();
     flushOutput();
 
-    const ssize_t got = readBlock();
+    const ssize_t got = readBlock(0);
     if (got <= 0) {
         inputStream.failed = got < 0;
         inputStream.atEnd = true;
@@ -90,6 +97,33 @@ int refillAndRead()
     inputBuffer[got] = '|'; // the sentinel that stops copyPlainText
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];
+}
+
+std::size_t fillAhead(std::size_t wanted)
+{
+    std::size_t kept = std::size_t(inputStream.end - inputStream.next);
+    if (kept >= wanted || inputStream.atEnd)
+        return kept;
+    checkOutputBound();
+    flushOutput();
+
+    std::memmove(inputBuffer, inputStream.next, kept);
+    // A pipe may hand over fewer bytes than asked for: read until enough
+    // are there or the file is exhausted.
+    while (kept < wanted) {
+        const ssize_t got = readBlock(kept);
+        if (got <= 0) {
+            inputStream.failed = got < 0;
+            inputStream.atEnd = true;
+            break;
+        }
+        charCount += got;
+        kept += std::size_t(got);
+    }
+    inputStream.next = inputBuffer;
+    inputStream.end = inputBuffer + kept;
+    inputBuffer[kept] = '|'; // the sentinel that stops copyPlainText
+    return kept;
 }
 
 bool closeInputStream()
