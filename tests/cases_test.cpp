@@ -84,8 +84,14 @@ const Case cases[] = {
     {"VowelThenRawN", "|a<209>|", "a<165>"},
     {"RawLetters", "|<209><241><199><231>|", "<165><164><248><247>"},
     {"RawLettersOutsideCopied", "<209><241><199><231>", "<209><241><199><231>"},
-    {"ByteValueDoubling", "|e<133>|", "<185>"},
-    {"ByteValueNoDoubling", "|a<133>|", "a<133>"},
+    // A small vowel pairs only with itself, not with the byte 32 above it.
+    {"SmallEThenEllipsis", "|e<133>|", "e<133>"},
+    {"SmallIThenPerMille", "|i<137>|", "i<137>"},
+    {"SmallUThenBullet", "|u<149>|", "u<149>"},
+    {"SmallAThenByte129", "|a<129>|", "a<129>"},
+    {"SmallOThenByte143", "|o<143>|", "o<143>"},
+    {"SmallAThenEllipsis", "|a<133>|", "a<133>"},
+    {"SmallEThenEllipsisThenVowels", "|e<133>ee|", "e<133><185>"},
     {"Byte255AfterVowel", "|a<255>|aa", "a<255>aa"},
     {"GuillemetBytesCopiedInRegion", "|<171><187>|", "<171><187>"},
 
