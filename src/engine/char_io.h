@@ -17,19 +17,33 @@ inline CharValue readChar()
     return refillAndRead();
 }
 
-// The byte `offset` places after the next one readChar would hand out
-// (offset < maxLookahead), without reading it, or endOfInput where the input
-// ends before it. For the few constructs that must be seen whole before
-// they are decided; what is then taken is consumed with skipChars, and what
-// is not stays for readChar.
-inline CharValue peekChar(std::size_t offset)
+// The unread bytes in the input buffer, without reading them, for the few
+// constructs that must be seen whole before they are decided: at least
+// `wanted` of them (wanted <= maxLookahead) where the input has that many.
+// What is then taken is consumed with skipChars; what is not stays for
+// readChar.
+struct UnreadBytes {
+    const unsigned char *bytes;
+    std::size_t count;
+};
+
+inline UnreadBytes lookAhead(std::size_t wanted)
 {
-    if (std::size_t(inputStream.end - inputStream.next) > offset || fillAhead(offset + 1) > offset)
-        return inputStream.next[offset];
-    return endOfInput;
+    std::size_t count = std::size_t(inputStream.end - inputStream.next);
+    if (count < wanted)
+        count = fillAhead(wanted);
+    return {inputStream.next, count};
 }
 
-// Consume `count` bytes that peekChar has shown. They were counted when
+// The byte `offset` places after the next one readChar would hand out
+// (offset < maxLookahead), or endOfInput where the input ends before it.
+inline CharValue peekChar(std::size_t offset)
+{
+    const UnreadBytes ahead = lookAhead(offset + 1);
+    return offset < ahead.count ? ahead.bytes[offset] : endOfInput;
+}
+
+// Consume `count` bytes that lookAhead or peekChar has shown. They were counted when
 // they were read into the buffer.
 inline void skipChars(std::size_t count)
 {

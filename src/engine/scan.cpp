@@ -4,26 +4,6 @@
 #include "escape_tables.h"
 #include "state.h"
 
-void Converter::run()
-{
-    scanStart = clockMs();
-    current = readChar();
-    while (current != endOfInput) {
-        // The backslash comes first, so it is handled alike inside and
-        // outside coded regions and never reaches convertChar from here.
-        if (current == '\\')
-            handleBackslash();
-        else if (codedRegion)
-            convertChar();
-        else if (current == '|')
-            codedRegion = true;
-        else
-            copyPlainText(current);
-        current = readChar();
-    }
-    scanEnd = clockMs();
-}
-
 namespace {
 
 bool isLetter(CharValue c)
@@ -102,43 +82,55 @@ void translateEscape(unsigned char &first, unsigned char &second)
 // which these writers keep. Anything else is left unread: false.
 bool translateUnicodeEscape()
 {
-    // The longest form after the u, "-65535 \'e9", is eleven bytes; a sixth
+    // The longest form after the u, "-65535 \\'e9", is eleven bytes; a sixth
     // digit, the last byte looked at before it, makes it no escape.
-    static_assert(maxLookahead >= 11);
-    std::size_t at = 0;
-    const bool negative = peekChar(at) == '-';
+    constexpr std::size_t longest = 11;
+    static_assert(maxLookahead >= longest);
+    const UnreadBytes ahead = lookAhead(longest);
+    const auto byteAt = [&ahead](std::size_t i) -> CharValue {
+        return i < ahead.count ? ahead.bytes[i] : endOfInput;
+    };
+
+    std::size_t length = 0;
+    const bool negative = byteAt(0) == '-';
     if (negative)
-        ++at;
+        ++length;
+    const std::size_t firstDigit = length;
     int number = 0;
-    std::size_t digitCount = 0;
-    for (CharValue c; digitCount <= 5 && isDigit(c = peekChar(at)); ++at, ++digitCount)
+    for (CharValue c; length - firstDigit <= 5 && isDigit(c = byteAt(length)); ++length) {
         number = number * 10 + (c - '0');
-    if (digitCount == 0 || digitCount > 5)
-        return false;
-    if (peekChar(at) == ' ')
-        ++at;
-    if (peekChar(at) == '?')
-        at += 1;
-    else if (peekChar(at) == '\\' && peekChar(at + 1) == '\'' && isHexDigit(peekChar(at + 2)) &&
-             isHexDigit(peekChar(at + 3)))
-        at += 4;
-    else
+        if (!negative && number > 255) // no row has a code above 255
+            return false;
+    }
+    if (length == firstDigit || length - firstDigit > 5)
         return false;
 
     // A negative number stands for the code 65536 above it. Every row's
     // letter lies in 0xAB-0xFC, where Windows-1252 and Unicode agree, so a
-    // code with a row is the letter's Windows-1252 byte.
+    // code with a row is the letter's Windows-1252 byte. Whether there is
+    // one is asked before the fallback is looked at: most letters of a
+    // document have none.
     const int code = negative ? 65536 - number : number;
     if (code < 0 || code > 255)
         return false;
     constexpr char hex[] = "0123456789abcdef";
-    const EscapeLookup digits = codedRegion ? insideEscapeDigits : outsideEscapeDigits;
-    const char *replacement = digits(static_cast<unsigned char>(hex[code >> 4]),
-                                     static_cast<unsigned char>(hex[code & 15]));
+    const unsigned char high = static_cast<unsigned char>(hex[code >> 4]);
+    const unsigned char low = static_cast<unsigned char>(hex[code & 15]);
+    const char *replacement = codedRegion ? insideEscapeDigits(high, low) : outsideEscapeDigits(high, low);
     if (replacement == nullptr)
         return false;
+
+    if (byteAt(length) == ' ')
+        ++length;
+    if (byteAt(length) == '?')
+        length += 1;
+    else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
+             isHexDigit(byteAt(length + 3)))
+        length += 4;
+    else
+        return false;
     writeEscape(replacement);
-    skipChars(at);
+    skipChars(length);
     return true;
 }
 
@@ -165,14 +157,12 @@ void copyControlWordRest()
     }
 }
 
-} // namespace
-
 // The character after a backslash is never interpreted: a control symbol, or
 // the first letter of a control word, passes through, and a '|' there neither
 // opens nor closes a region. Inside a region the rest of a control word
 // passes through as well. An apostrophe starts a hex escape, and a u may
 // start a Unicode escape with its fallback.
-void handleBackslash()
+inline void scanBackslash()
 {
     lookahead = readChar();
     if (lookahead == '\'') {
@@ -190,6 +180,35 @@ void handleBackslash()
     writeByte(lookahead);
     if (codedRegion && isLetter(lookahead))
         copyControlWordRest();
+}
+
+} // namespace
+
+void Converter::run()
+{
+    scanStart = clockMs();
+    current = readChar();
+    while (current != endOfInput) {
+        // The backslash comes first, so it is handled alike inside and
+        // outside coded regions and never reaches convertChar from here.
+        if (current == '\\')
+            scanBackslash();
+        else if (codedRegion)
+            convertChar();
+        else if (current == '|')
+            codedRegion = true;
+        else
+            copyPlainText(current);
+        current = readChar();
+    }
+    scanEnd = clockMs();
+}
+
+// The same for dispatchMark. The scan loop has the body inlined, since it
+// runs there for every backslash of a document.
+void handleBackslash()
+{
+    scanBackslash();
 }
 
 void translateEscapeCoded()
