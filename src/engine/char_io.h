@@ -1,5 +1,6 @@
-// The engine's only way to the files: readChar for input, the writers for
-// output. Everything here is inline: it is the hot path of the program.
+// The engine's only way to the files: readChar for input (with a bounded
+// look at the bytes ahead of it, for the backslash handling), the writers
+// for output. Everything here is inline: it is the hot path of the program.
 #pragma once
 
 #include <bit>
@@ -43,8 +44,8 @@ inline CharValue peekChar(std::size_t offset)
     return offset < ahead.count ? ahead.bytes[offset] : endOfInput;
 }
 
-// Consume `count` bytes that lookAhead or peekChar has shown. They were counted when
-// they were read into the buffer.
+// Consume `count` bytes that lookAhead or peekChar has shown. They were
+// counted when they were read into the buffer.
 inline void skipChars(std::size_t count)
 {
     inputStream.next += count;

@@ -82,8 +82,8 @@ void translateEscape(unsigned char &first, unsigned char &second)
 // which these writers keep. Anything else is left unread: false.
 bool translateUnicodeEscape()
 {
-    // The longest form after the u, "-65535 \\'e9", is eleven bytes; a sixth
-    // digit, the last byte looked at before it, makes it no escape.
+    // The longest form after the u, "-65535 \'e9", is eleven bytes, and a
+    // sixth digit, which makes it no escape, lies within them.
     constexpr std::size_t longest = 11;
     static_assert(maxLookahead >= longest);
     const UnreadBytes ahead = lookAhead(longest);
