@@ -41,8 +41,30 @@ const Case cases[] = {
     {"BackslashLast", "ab\\", "ab\\"},
     {"BackslashLastInRegion", "|a\\", "a\\"},
     {"BackslashThenByte0", "\\<0>", "\\<0>"},
-    {"BackslashProtectsOneVowel", "|\\oo|", "\\oo"},
-    {"ControlWordInRegionDamaged", "|\\keep|", "\\k<185>p"},
+    {"BackslashThenVowelsInRegion", "|\\oo|", "\\oo"},
+    {"ControlWordInRegionPassesWhole", "|\\keep|", "\\keep"},
+
+    // Control words inside a region pass through whole: the letters, then a
+    // parameter; the delimiter after it is a byte of the region again.
+    {"ControlWordThenDoubledVowel", "|\\keepn aa|", "\\keepn <224>"},
+    {"ControlWordThenSequence", "|\\noproof k.r|", "\\noproof k<231>"},
+    {"ParameterEndsAtNonDigit", "|\\fs24aa|", "\\fs24<224>"},
+    {"NegativeParameter", "|\\li-720 x|", "\\li-720 x"},
+    {"MinusWithoutDigitIsPlain", "|\\li-x|", "\\li-x"},
+    {"MinusThenMarkIsPlain", "|\\li-.t|", "\\li-<241>"},
+    {"MinusAtEnd", "|\\li-", "\\li-"},
+    {"ControlWordAtEnd", "|\\ke", "\\ke"},
+    {"ParameterAtEnd", "|\\fs2", "\\fs2"},
+    {"ControlWordsOutsideCopied", "\\keepn aa\\fs24aa\\li-720 x\\li-x\\ke", "\\keepn aa\\fs24aa\\li-720 x\\li-x\\ke"},
+    {"WordSplitRun",
+     "The hero |k{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\noproof\\insrsid123 .r}.s.naa|",
+     "The hero k{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\noproof\\insrsid123 <231>}<249><245><224>"},
+    {"LongControlWordAndParameter", "|\\stylesheet\\insrsid12345678901 ee|", "\\stylesheet\\insrsid12345678901 <185>"},
+    {"ControlWordAfterVowel", "|a\\keepn ee|", "a\\keepn <185>"},
+    {"ControlWordThenBarClosesRegion", "|\\b|aa", "\\baa"},
+    {"ControlWordThenEscape", "|\\b\\'e2|", "\\b\\'e0"},
+    {"ControlWordAfterMarkIsPlain", "|.\\keepn|", ".\\k<185>pn"},
+    {"ControlSymbolThenVowels", "|\\~aa|", "\\~<224>"},
 
     // Hex escapes that are not recognised pass through as read.
     {"UpperCaseFirstDigit", "\\'E9", "\\'E9"},
@@ -84,8 +106,14 @@ const Case cases[] = {
     {"VowelThenRawN", "|a<209>|", "a<165>"},
     {"RawLetters", "|<209><241><199><231>|", "<165><164><248><247>"},
     {"RawLettersOutsideCopied", "<209><241><199><231>", "<209><241><199><231>"},
-    {"ByteValueDoubling", "|e<133>|", "<185>"},
-    {"ByteValueNoDoubling", "|a<133>|", "a<133>"},
+    // A small vowel pairs only with itself, not with the byte 32 above it.
+    {"SmallEThenEllipsis", "|e<133>|", "e<133>"},
+    {"SmallIThenPerMille", "|i<137>|", "i<137>"},
+    {"SmallUThenBullet", "|u<149>|", "u<149>"},
+    {"SmallAThenByte129", "|a<129>|", "a<129>"},
+    {"SmallOThenByte143", "|o<143>|", "o<143>"},
+    {"SmallAThenEllipsis", "|a<133>|", "a<133>"},
+    {"SmallEThenEllipsisThenVowels", "|e<133>ee|", "e<133><185>"},
     {"Byte255AfterVowel", "|a<255>|aa", "a<255>aa"},
     {"GuillemetBytesCopiedInRegion", "|<171><187>|", "<171><187>"},
 
@@ -164,7 +192,58 @@ const Case cases[] = {
     {"UpperCaseEscapeInside", "|\\'E2|", "\\'E2"},
     {"RawByteAndEscapeInside", "|<226>\\'e2|", "<224>\\'e0"},
     {"RawByteAndEscapeOutside", "<226>\\'e2", "<226>\\'83"},
-    {"UnicodeFormThenEscape", "caf\\u233\\'e9", "caf\\u233\\'82"},
+
+    // A Unicode escape with its fallback, its value a row of the region's
+    // table: the whole of it becomes the row's escape.
+    {"UnicodeEscapeOutside", "Caf\\u233\\'e9 x", "Caf\\'82 x"},
+    {"UnicodeEscapeSpaceBeforeFallback", "\\u233 \\'e9", "\\'82"},
+    {"UnicodeEscapeQuestionMark", "\\u233?", "\\'82"},
+    {"UnicodeEscapeSpaceThenQuestionMark", "\\u233 ?x", "\\'82x"},
+    {"UnicodeEscapeLeadingZero", "\\u0233\\'e9", "\\'82"},
+    {"UnicodeEscapeFiveDigits", "\\u00233\\'e9", "\\'82"},
+    {"UnicodeEscapeFallbackDigitsIgnored", "\\u233\\'65\\u233\\'E9", "\\'82\\'82"},
+    {"UnicodeEscapeNegativeWraps", "\\u-65303\\'e9", "\\'82"},
+    {"UnicodeEscapeInside", "|\\u231\\'e7|", "\\'f7"},
+    {"UnicodeEscapeInWord", "|R\\u226\\'e2ma|", "R\\'e0ma"},
+    {"UnicodeEscapesBackToBack", "|\\u206\\'ce\\u231\\'e7vara|", "\\'e4\\'f7vara"},
+    {"UnicodeEscapeAfterVowel", "|a\\u226\\'e2|", "a\\'e0"},
+    {"UnicodeEscapeGuillemetInside", "|\\u171\\'ab|", "\\'de"},
+    {"UnicodeEscapeQuestionMarkInside", "|\\u226?|", "\\'e0"},
+    {"UnicodeEscapeThenVowels", "|\\u226\\'e2aa|", "\\'e0<224>"},
+    {"UnicodeEscapeThenBar", "|\\u226\\'e2|aa", "\\'e0aa"},
+    {"UnicodeEscapeAfterMarkIsPlain", "|.\\u226\\'e2|", ".\\u226\\'e0"},
+
+    // Everything else after "\\u" goes on as before, byte for byte.
+    {"UnicodeNoRow", "\\u8217\\'92|\\u8217\\'92aa|", "\\u8217\\'92\\u8217\\'92<224>"},
+    {"UnicodeNoRowQuestionMark", "\\u8217?|\\u7771?aa|", "\\u8217?\\u7771?<224>"},
+    {"UnicodeNoRowHexFallback", "\\u7771\\'3f|\\u7771\\'3f|", "\\u7771\\'3f\\u7771\\'3f"},
+    {"UnicodeRowOutsideOnly", "|\\u233\\'e9|", "\\u233\\'e9"},
+    {"UnicodeRowInsideOnly", "\\u202\\'ca", "\\u202\\'ca"},
+    {"UnicodeByte255", "\\u255\\'ff", "\\u255\\'ff"},
+    {"UnicodeNegativeNoRow", "\\u-23\\'e9|\\u-23\\'e2|", "\\u-23\\'82\\u-23\\'e0"},
+    {"UnicodeNegativeTooLow", "\\u-99999\\'e9", "\\u-99999\\'82"},
+    {"UnicodeSixDigits", "\\u000233\\'e9|\\u000226\\'e2|", "\\u000233\\'82\\u000226\\'e0"},
+    {"UnicodeNoDigits", "\\u\\'e9|\\u\\'e2|", "\\u\\'82\\u\\'e0"},
+    {"UnicodeMinusNoDigits", "\\u-\\'e9|\\u-\\'e2|", "\\u-\\'82\\u-\\'e0"},
+    {"UnicodeOtherFallback", "\\u233 x|\\u226 xaa|", "\\u233 x\\u226 x<224>"},
+    {"UnicodeTwoSpaces", "\\u233  \\'e9|\\u226  \\'e2|", "\\u233  \\'82\\u226  \\'e0"},
+    {"UnicodeThenControlWord", "\\u233\\par|\\u226\\par|", "\\u233\\par\\u226\\par"},
+    {"UnicodeThenControlSymbol", "\\u233\\~|\\u226\\~|", "\\u233\\~\\u226\\~"},
+    {"UnicodeFallbackNotHex", "\\u233\\'g9|\\u226\\'g2|", "\\u233\\'g9\\u226\\'g2"},
+    {"UnicodeFallbackSecondNotHex", "\\u233\\'e|x |\\u226\\'e|aa|", "\\u233\\'e|x \\u226\\'e|<224>"},
+    {"UnicodeThenVowelInside", "|\\u226 aa|", "\\u226 <224>"},
+    {"UnicodeThenBarInside", "|\\u226|aa", "\\u226aa"},
+    {"UnicodeCutInFallback", "\\u233\\'e", "\\u233\\'e"},
+    {"UnicodeCutInFallbackInside", "|\\u226\\'e", "\\u226\\'e"},
+    {"UnicodeCutAfterBackslash", "|\\u226\\", "\\u226\\"},
+    {"UnicodeCutAfterSpace", "\\u233 ", "\\u233 "},
+    {"UnicodeCutAfterDigits", "|\\u226", "\\u226"},
+    {"UnicodeCutAfterU", "|\\u", "\\u"},
+    {"OtherControlWordsWithU", "\\ul\\uc1\\up3 |\\ul aa\\uc1 aa\\up3 aa|",
+     "\\ul\\uc1\\up3 \\ul <224>\\uc1 <224>\\up3 <224>"},
+    // One fallback character is assumed: after \\uc0 the escape after the
+    // letter is a letter of its own, and is still taken for the fallback.
+    {"UnicodeOneFallbackAssumed", "\\uc0\\u233\\'e9", "\\uc0\\'82"},
     {"RtfFragment",
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'e9 |k.r.s.naa| \\'ab|\\'e2|\\'bb\\par\r\n}",
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'82 k<231><249><245><224> \\'df\\'e0\\'fb\\par\r\n}"},
@@ -218,6 +297,30 @@ TEST(Conversion, LargeDocumentCrossesBuffers)
             input += 'x';
             expected += 'x';
         }
+    }
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(readFile(folder / "out") == expected);
+    EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
+              std::string::npos);
+}
+
+// The escapes and control words that are decided only after looking several
+// bytes ahead, packed densely and shifted against the buffer boundaries:
+// each piece converts as it does alone, wherever a buffer ends in it. The
+// pieces differ (a running number, leading zeros), so a byte lost or taken
+// from the wrong place where a buffer ends cannot go unnoticed.
+TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
+{
+    std::string input, expected;
+    for (int i = 0; i < 30000; ++i) {
+        const std::string number = std::to_string(i), zeros(std::size_t(i % 3), '0');
+        input += "\\u" + zeros + "233\\'e9|\\keepn aa\\insrsid" + number + " \\u226\\'e2\\'e2\\u8217\\'92" +
+                 "\\li-" + number + "\\fs24ee|\\'e2\\u" + zeros + "233?" + std::string(std::size_t(i % 5), ' ');
+        expected += "\\'82\\keepn \xe0\\insrsid" + number + " \\'e0\\'e0\\u8217\\'92" +
+                    "\\li-" + number + "\\fs24\xb9\\'83\\'82" + std::string(std::size_t(i % 5), ' ');
     }
     ScratchFolder folder;
     writeFile(folder / "in", input);

@@ -113,6 +113,31 @@ TEST(Manual, EveryEscapeRowHolds)
     }
 }
 
+// The manual says that a letter written as a Unicode escape with its
+// fallback is replaced wherever its bare escape is, by the same escape, and
+// stays as it is elsewhere: each row, in the forms that writers use.
+TEST(Manual, EveryEscapeRowHoldsAsUnicodeEscape)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.escapes.size(), 36u) << "the escape table was not found";
+    std::vector<std::string> forms;
+    std::vector<const std::array<std::string, 3> *> rows;
+    for (const auto &row : manual.escapes) {
+        const std::string number = std::to_string(std::stoi(row[0].substr(2), nullptr, 16));
+        for (const std::string &form : {"\\u" + number + row[0], "\\u" + number + " ?", "\\u0" + number + "\\'3F"}) {
+            forms.push_back(form);
+            rows.push_back(&row);
+        }
+    }
+    const std::vector<std::string> outside = convertEach(forms, "", "");
+    const std::vector<std::string> inside = convertEach(forms, "|", "|");
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        const auto &row = *rows[i];
+        EXPECT_EQ(outside[i], row[1] == row[0] ? forms[i] : row[1]) << forms[i] << " outside a region";
+        EXPECT_EQ(inside[i], row[2] == row[0] ? forms[i] : row[2]) << forms[i] << " inside a region";
+    }
+}
+
 // The other direction: every mark followed by a letter (and two full stops
 // followed by one) that the program turns into a single code is in the
 // manual.

@@ -1,5 +1,6 @@
-// The engine's only way to the files: readChar for input, the writers for
-// output. Everything here is inline: it is the hot path of the program.
+// The engine's only way to the files: readChar for input (with a bounded
+// look at the bytes ahead of it, for the backslash handling), the writers
+// for output. Everything here is inline: it is the hot path of the program.
 #pragma once
 
 #include <bit>
@@ -15,6 +16,39 @@ inline CharValue readChar()
     if (inputStream.next != inputStream.end)
         return *inputStream.next++;
     return refillAndRead();
+}
+
+// The unread bytes in the input buffer, without reading them, for the few
+// constructs that must be seen whole before they are decided: at least
+// `wanted` of them (wanted <= maxLookahead) where the input has that many.
+// What is then taken is consumed with skipChars; what is not stays for
+// readChar.
+struct UnreadBytes {
+    const unsigned char *bytes;
+    std::size_t count;
+};
+
+inline UnreadBytes lookAhead(std::size_t wanted)
+{
+    std::size_t count = std::size_t(inputStream.end - inputStream.next);
+    if (count < wanted)
+        count = fillAhead(wanted);
+    return {inputStream.next, count};
+}
+
+// The byte `offset` places after the next one readChar would hand out
+// (offset < maxLookahead), or endOfInput where the input ends before it.
+inline CharValue peekChar(std::size_t offset)
+{
+    const UnreadBytes ahead = lookAhead(offset + 1);
+    return offset < ahead.count ? ahead.bytes[offset] : endOfInput;
+}
+
+// Consume `count` bytes that lookAhead or peekChar has shown. They were
+// counted when they were read into the buffer.
+inline void skipChars(std::size_t count)
+{
+    inputStream.next += count;
 }
 
 // Write one byte (0..255) to the output.

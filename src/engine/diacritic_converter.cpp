@@ -106,8 +106,9 @@ void DiacriticConverter::convertChar()
             endedAfterVowel = true;
             return;
         }
-        // Doubled: the same byte, or its capital followed by the small one.
-        if (lookahead == current || lookahead == current + 32) {
+        // Doubled: the same byte, or a capital followed by its small letter
+        // (the capital vowels lie below 'a', each 32 below its small one).
+        if (lookahead == current || (current < 'a' && lookahead == current + 32)) {
             writeLongVowel();
             return;
         }

@@ -4,51 +4,36 @@
 #include "escape_tables.h"
 #include "state.h"
 
-void Converter::run()
-{
-    scanStart = clockMs();
-    current = readChar();
-    while (current != endOfInput) {
-        // The backslash comes first, so it is handled alike inside and
-        // outside coded regions and never reaches convertChar from here.
-        if (current == '\\')
-            handleBackslash();
-        else if (codedRegion)
-            convertChar();
-        else if (current == '|')
-            codedRegion = true;
-        else
-            copyPlainText(current);
-        current = readChar();
-    }
-    scanEnd = clockMs();
-}
-
-// The character after a backslash is never interpreted: a control symbol, or
-// the first letter of a control word, passes through, and a '|' there neither
-// opens nor closes a region. Only an apostrophe starts something: a hex escape.
-void handleBackslash()
-{
-    lookahead = readChar();
-    if (lookahead == '\'') {
-        if (codedRegion)
-            translateEscapeCoded();
-        else
-            translateEscapeOutside();
-        return;
-    }
-    writeByte('\\');
-    if (lookahead != endOfInput)
-        writeByte(lookahead);
-}
-
 namespace {
+
+bool isLetter(CharValue c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(CharValue c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isHexDigit(CharValue c)
+{
+    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
 
 // Every escape written starts as it was read: backslash, apostrophe.
 void writeEscapeStart()
 {
     writeByte('\\');
     writeByte('\'');
+}
+
+// The escape that a table row gives: backslash, apostrophe, its two digits.
+void writeEscape(const char *digits)
+{
+    writeEscapeStart();
+    writeByte(static_cast<unsigned char>(digits[0]));
+    writeByte(static_cast<unsigned char>(digits[1]));
 }
 
 // One hex escape, its backslash and apostrophe read and not yet written.
@@ -72,22 +57,159 @@ void translateEscape(unsigned char &first, unsigned char &second)
         return;
     }
     const CharValue secondRead = readChar();
-    writeEscapeStart();
     if (secondRead == endOfInput) {
+        writeEscapeStart();
         writeByte(first);
         return;
     }
     second = static_cast<unsigned char>(secondRead);
     if (const char *replacement = digits(first, second)) {
-        writeByte(replacement[0]);
-        writeByte(replacement[1]);
+        writeEscape(replacement);
     } else {
+        writeEscapeStart();
         writeByte(first);
         writeByte(second);
     }
 }
 
+// After "\u": a Unicode escape and its fallback, "\u233\'e9" or "\u233?",
+// as today's word processors write every letter outside ASCII. Readers show
+// the escape's letter and skip the fallback, so remapping the fallback alone
+// would change nothing that they show. Where the letter has a row in the
+// region's table, the whole form (the escape, its delimiting space, the
+// fallback) is replaced by the row's escape, exactly what the letter's bare
+// hex escape gives. The form assumes one fallback character, the default,
+// which these writers keep. Anything else is left unread: false.
+bool translateUnicodeEscape()
+{
+    // The longest form after the u, "-65535 \'e9", is eleven bytes, and a
+    // sixth digit, which makes it no escape, lies within them.
+    constexpr std::size_t longest = 11;
+    static_assert(maxLookahead >= longest);
+    const UnreadBytes ahead = lookAhead(longest);
+    const auto byteAt = [&ahead](std::size_t i) -> CharValue {
+        return i < ahead.count ? ahead.bytes[i] : endOfInput;
+    };
+
+    std::size_t length = 0;
+    const bool negative = byteAt(0) == '-';
+    if (negative)
+        ++length;
+    const std::size_t firstDigit = length;
+    int number = 0;
+    for (CharValue c; length - firstDigit <= 5 && isDigit(c = byteAt(length)); ++length) {
+        number = number * 10 + (c - '0');
+        if (!negative && number > 255) // no row has a code above 255
+            return false;
+    }
+    if (length == firstDigit || length - firstDigit > 5)
+        return false;
+
+    // A negative number stands for the code 65536 above it. Every row's
+    // letter lies in 0xAB-0xFC, where Windows-1252 and Unicode agree, so a
+    // code with a row is the letter's Windows-1252 byte. Whether there is
+    // one is asked before the fallback is looked at: most letters of a
+    // document have none.
+    const int code = negative ? 65536 - number : number;
+    if (code < 0 || code > 255)
+        return false;
+    constexpr char hex[] = "0123456789abcdef";
+    const unsigned char high = static_cast<unsigned char>(hex[code >> 4]);
+    const unsigned char low = static_cast<unsigned char>(hex[code & 15]);
+    const char *replacement = codedRegion ? insideEscapeDigits(high, low) : outsideEscapeDigits(high, low);
+    if (replacement == nullptr)
+        return false;
+
+    if (byteAt(length) == ' ')
+        ++length;
+    if (byteAt(length) == '?')
+        length += 1;
+    else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
+             isHexDigit(byteAt(length + 3)))
+        length += 4;
+    else
+        return false;
+    writeEscape(replacement);
+    skipChars(length);
+    return true;
+}
+
+// Inside a coded region a control word must reach the reader as written:
+// converted, it would be lost as formatting and shown as stray text. After
+// its first letter, its other letters and then its parameter (digits, with
+// a '-' before them only where a digit follows it) pass through. The
+// delimiter after it is left for the scan, which handles it as any other
+// byte of the region.
+void copyControlWordRest()
+{
+    CharValue next;
+    while (isLetter(next = peekChar(0))) {
+        writeByte(next);
+        skipChars(1);
+    }
+    if (next == '-' && isDigit(peekChar(1))) {
+        writeByte('-');
+        skipChars(1);
+    }
+    while (isDigit(next = peekChar(0))) {
+        writeByte(next);
+        skipChars(1);
+    }
+}
+
+// The character after a backslash is never interpreted: a control symbol, or
+// the first letter of a control word, passes through, and a '|' there neither
+// opens nor closes a region. Inside a region the rest of a control word
+// passes through as well. An apostrophe starts a hex escape, and a u may
+// start a Unicode escape with its fallback.
+inline void scanBackslash()
+{
+    lookahead = readChar();
+    if (lookahead == '\'') {
+        if (codedRegion)
+            translateEscapeCoded();
+        else
+            translateEscapeOutside();
+        return;
+    }
+    if (lookahead == 'u' && translateUnicodeEscape())
+        return;
+    writeByte('\\');
+    if (lookahead == endOfInput)
+        return;
+    writeByte(lookahead);
+    if (codedRegion && isLetter(lookahead))
+        copyControlWordRest();
+}
+
 } // namespace
+
+void Converter::run()
+{
+    scanStart = clockMs();
+    current = readChar();
+    while (current != endOfInput) {
+        // The backslash comes first, so it is handled alike inside and
+        // outside coded regions and never reaches convertChar from here.
+        if (current == '\\')
+            scanBackslash();
+        else if (codedRegion)
+            convertChar();
+        else if (current == '|')
+            codedRegion = true;
+        else
+            copyPlainText(current);
+        current = readChar();
+    }
+    scanEnd = clockMs();
+}
+
+// The same for dispatchMark. The scan loop has the body inlined, since it
+// runs there for every backslash of a document.
+void handleBackslash()
+{
+    scanBackslash();
+}
 
 void translateEscapeCoded()
 {

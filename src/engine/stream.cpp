@@ -1,6 +1,7 @@
 #include "stream.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/platform.h"
 #include "state.h"
@@ -24,6 +25,21 @@ void flushOutput()
         else
             outputStream.failed = true;
     }
+}
+
+// Read as much as fits in the buffer after its first `kept` bytes. Zero at
+// the end of the file.
+std::ptrdiff_t readInput(std::size_t kept)
+{
+    return readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
+}
+
+// The output can only have outgrown one input buffer if some conversion
+// wrote more than it read; that would already have overrun the slack.
+void checkOutputBound()
+{
+    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
+        std::abort();
 }
 
 } // namespace
@@ -52,13 +68,10 @@ int refillAndRead()
 {
     if (inputStream.atEnd)
         return endOfInput;
-    // The output can only have outgrown one input buffer if some conversion
-    // wrote more than it read; that would already have overrun the slack.
-    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
-        std::abort();
+    checkOutputBound();
     flushOutput();
 
-    const std::ptrdiff_t got = readBlock(inputStream.fd, inputBuffer, inputBufferSize);
+    const std::ptrdiff_t got = readInput(0);
     if (got <= 0) {
         inputStream.failed = got < 0;
         inputStream.atEnd = true;
@@ -70,6 +83,33 @@ int refillAndRead()
     inputBuffer[got] = '|'; // the sentinel that stops copyPlainText
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];
+}
+
+std::size_t fillAhead(std::size_t wanted)
+{
+    std::size_t kept = std::size_t(inputStream.end - inputStream.next);
+    if (kept >= wanted || inputStream.atEnd)
+        return kept;
+    checkOutputBound();
+    flushOutput();
+
+    std::memmove(inputBuffer, inputStream.next, kept);
+    // A pipe may hand over fewer bytes than asked for: read until enough
+    // are there or the file is exhausted.
+    while (kept < wanted) {
+        const std::ptrdiff_t got = readInput(kept);
+        if (got <= 0) {
+            inputStream.failed = got < 0;
+            inputStream.atEnd = true;
+            break;
+        }
+        charCount += got;
+        kept += std::size_t(got);
+    }
+    inputStream.next = inputBuffer;
+    inputStream.end = inputBuffer + kept;
+    inputBuffer[kept] = '|'; // the sentinel that stops copyPlainText
+    return kept;
 }
 
 bool closeInputStream()

@@ -6,7 +6,9 @@
 // input buffer is refilled. That needs no bounds check per byte, because no
 // conversion ever writes more bytes than it has read: between two refills the
 // output grows by at most one input buffer plus the few bytes still pending
-// from the buffer before.
+// from the buffer before. Looking ahead does not change that: a look-ahead
+// that refills keeps the unread bytes and flushes the output first, so the
+// buffer never holds more than one buffer's worth of bytes not yet handled.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +19,10 @@
 
 // Bytes read from the file at a time.
 inline constexpr std::size_t inputBufferSize = TIVLAR_BUFFER_SIZE;
+// The most bytes a handler may look at before it reads them: the longest
+// construct that must be seen whole before it is decided.
+inline constexpr std::size_t maxLookahead = 12;
+static_assert(inputBufferSize > maxLookahead, "the look-ahead must fit in the input buffer");
 // Room after the filled input for the sentinel and for reading a word past it.
 inline constexpr std::size_t inputPadding = 8;
 // Room after a full input buffer's worth of output: the bytes still pending
@@ -54,3 +60,8 @@ bool closeOutputStream();
 // Flush the output, then fill the input buffer afresh. Returns the first new
 // byte, counted, or endOfInput (-1) when the file is exhausted.
 int refillAndRead();
+// Make at least `wanted` (at most maxLookahead) unread bytes available, as
+// far as the file has them: flush the output, move the unread bytes to the
+// start of the buffer and read more after them. Returns the number of unread
+// bytes in the buffer; only the bytes newly read are counted.
+std::size_t fillAhead(std::size_t wanted);
