@@ -6,11 +6,8 @@
 
 #include <cstdint>
 
+#include "char_value.h"
 #include "stream.h"
-
-// A character value: a byte 0..255, or endOfInput, which is none of them.
-using CharValue = int;
-inline constexpr CharValue endOfInput = -1;
 
 extern CharValue current;      // the character being handled: run, convertChar
 extern CharValue lookahead;    // a character read beyond current: the handlers

@@ -68,7 +68,7 @@ bool openOutputStream(const char *name)
     return true;
 }
 
-int refillAndRead()
+CharValue refillAndRead()
 {
     if (inputStream.atEnd)
         return endOfInput;

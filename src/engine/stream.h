@@ -11,6 +11,8 @@
 
 #include <cstddef>
 
+#include "char_value.h"
+
 #ifndef TIVLAR_BUFFER_SIZE
 #define TIVLAR_BUFFER_SIZE (128 * 1024)
 #endif
@@ -52,5 +54,5 @@ bool closeInputStream();
 bool closeOutputStream();
 
 // Flush the output, then fill the input buffer afresh. Returns the first new
-// byte, counted, or endOfInput (-1) when the file is exhausted.
-int refillAndRead();
+// byte, counted, or endOfInput when the file is exhausted.
+CharValue refillAndRead();
