@@ -2,10 +2,10 @@
 // process, checking what must hold for every input.
 //
 // The engine keeps its state in globals and converts once per process, so
-// each input starts by putting that state back as it is at start-up. Input
-// and output are in-memory files, read and written through the engine's own
-// streams, and the engine is built with tiny buffers so that every input
-// crosses buffer boundaries.
+// each input starts with resetConversionState, which puts that state back as
+// it is at start-up. Input and output are in-memory files, read and written
+// through the engine's own streams, and the engine is built with tiny
+// buffers so that every input crosses buffer boundaries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,16 +29,6 @@ std::string inputPath, outputPath;
 {
     std::fprintf(stderr, "property violated: %s\n", property);
     std::abort();
-}
-
-void resetConversionState()
-{
-    current = lookahead = endOfInput;
-    codedRegion = false;
-    charCount = 0;
-    endedAfterVowel = false;
-    inputStream = InputStream{};
-    outputStream = OutputStream{};
 }
 
 std::string readOutput()

@@ -1,7 +1,7 @@
 // The conversion state: every variable the engine and the front end share.
 //
 // The conversion runs once per process on one thread, so this state is plain
-// globals, never reset and never locked. Each line says who writes it.
+// globals, never locked. Each line says who writes it.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,11 @@ extern unsigned char codedDigit1, codedDigit2;     // the two characters of an e
 extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside
 
 extern bool endedAfterVowel; // the input ended right after a vowel in a coded region: convertChar
+
+// Puts every variable above back to its start-up value, for a caller that
+// converts more than once in one process (the fuzz target). A variable added
+// here gets its start value in resetConversionState, beside its definition.
+void resetConversionState();
 
 // Milliseconds of a monotonic clock, for the run report.
 std::int64_t clockMs();
