@@ -11,7 +11,7 @@ namespace {
 
 enum class Ends {
     withReport, // exit 0, the run report counts every input byte
-    early,      // exit 0, no report: the input ended right after a vowel in a coded region
+    early,      // exit 0, no report: the input ended in a coded region on a vowel awaiting its partner
 };
 
 struct Case {
@@ -127,7 +127,8 @@ const Case cases[] = {
     {"TwoDotsAtEnd", "|..", ".."},
     {"TwoDotsThenVowelIsPlain", "|..aa|", "..aa"},
 
-    // The end of the input right after a vowel.
+    // The end of the input right after a vowel: early only while the vowel
+    // still awaits its partner, not where it is a mark's fallback.
     {"EndsAfterVowel", "|a", "a", Ends::early},
     {"EndsAfterTwoVowels", "|ae", "ae", Ends::early},
     {"EndsAfterVowelAfterSequence", "|a;ne", "a<164>e", Ends::early},
@@ -135,6 +136,8 @@ const Case cases[] = {
     {"EndsAfterDoubledVowel", "|aa", "<224>"},
     {"EndsAfterRawLetter", "|a<209>", "a<165>"},
     {"VowelAtEndOutsideRegion", "a", "a"},
+    {"EndsAfterDotFallbackVowel", "|.e", ".e"},
+    {"EndsAfterUnderscoreFallbackVowel", "|_e", "e"},
 
     // Hex escapes recognised by the two tables.
     {"EscapeWithoutInsideRow", "|\\'e9|", "\\'e9"},

@@ -26,7 +26,7 @@ extern std::int64_t scanEnd;   // the same just after the scan: run
 extern unsigned char codedDigit1, codedDigit2;     // the two characters of an escape inside a region: translateEscapeCoded
 extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside
 
-extern bool endedAfterVowel; // the input ended right after a vowel in a coded region: convertChar
+extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertChar
 
 // Puts every variable above back to its start-up value, for a caller that
 // converts more than once in one process (the fuzz target). A variable added
