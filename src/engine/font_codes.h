@@ -1,21 +1,17 @@
 // The target font's codes that more than one part of the engine writes, and
 // the raw Windows-1252 letters converted inside coded regions. Each code is
-// written here once: the converter's writers, the mark tables and the rows
-// of the inside escape table that stand for the same letters take it from
-// here.
+// written here once: the converter's writers and the rows of the inside
+// escape table that stand for the same letters take it from here.
 #pragma once
 
 #include <cstdint>
 
-// Written by ñ Ñ ç Ç, by ';' and '"' and, for s and S, by '*'.
+// Written for ñ Ñ ç Ç, by the converter's operations that ';' and '"' and,
+// for s and S, '*' call, and by the free writers of the raw letters.
 inline constexpr std::uint8_t accentedNLowerCode = 164;
 inline constexpr std::uint8_t accentedNUpperCode = 165;
 inline constexpr std::uint8_t accentedSLowerCode = 247;
 inline constexpr std::uint8_t accentedSUpperCode = 248;
-// Written by ':' and '*'.
-inline constexpr std::uint8_t markedNLowerCode = 239;
-inline constexpr std::uint8_t markedNUpperCode = 240;
-inline constexpr std::uint8_t markedMLowerCode = 167;
 
 // The long form of each vowel: written for the doubled vowel and for the
 // circumflexed one alike.

@@ -9,20 +9,22 @@
 
 #include "char_io.h"
 #include "converter.h"
-#include "font_codes.h"
 #include "state.h"
 
 namespace {
 
-// One row of a mark's table: the character after the mark, and either the
-// code the pair stands for or the operation of the converter that writes it.
+// One row of a mark's table: the character after the mark, and what the
+// pair stands for: a code, or the writer of its code (an operation of the
+// converter, or one of the free writers).
 struct SequenceRow {
     constexpr SequenceRow(int after, int written) : character(after), code(written) {}
     constexpr SequenceRow(int after, void (Converter::*writer)()) : character(after), operation(writer) {}
+    constexpr SequenceRow(int after, void (*writer)()) : character(after), freeWriter(writer) {}
 
     int character;
     int code = -1;
     void (Converter::*operation)() = nullptr;
+    void (*freeWriter)() = nullptr;
 };
 
 // Writes what the mark and lookahead stand for in `rows`, calling a row's
@@ -36,6 +38,8 @@ bool writeSequence(Converter &converter, const SequenceRow (&rows)[N])
             continue;
         if (row.operation != nullptr)
             (converter.*row.operation)();
+        else if (row.freeWriter != nullptr)
+            row.freeWriter();
         else
             writeCode(row.code);
         return true;
@@ -101,17 +105,17 @@ constexpr SequenceRow accentedSequences[] = {
 
 // ':' followed by (M, s and S form no sequence):
 constexpr SequenceRow colonSequences[] = {
-    {'N', markedNUpperCode},
-    {'m', markedMLowerCode},
-    {'n', markedNLowerCode},
+    {'N', writeMarkedNUpper},
+    {'m', writeMarkedMLower},
+    {'n', writeMarkedNLower},
 };
 
 // '*' followed by:
 constexpr SequenceRow asteriskSequences[] = {
-    {'N', markedNUpperCode},
+    {'N', writeMarkedNUpper},
     {'S', &Converter::accentedSUpper},
-    {'m', markedMLowerCode},
-    {'n', markedNLowerCode},
+    {'m', writeMarkedMLower},
+    {'n', writeMarkedNLower},
     {'s', &Converter::accentedSLower},
 };
 
@@ -170,6 +174,7 @@ void DiacriticConverter::afterAsterisk()
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
-void writeMarkedNLower() { writeCode(markedNLowerCode); }
-void writeMarkedNUpper() { writeCode(markedNUpperCode); }
-void writeMarkedMLower() { writeCode(markedMLowerCode); }
+// The codes that ':' and '*' share.
+void writeMarkedNLower() { writeCode(239); }
+void writeMarkedNUpper() { writeCode(240); }
+void writeMarkedMLower() { writeCode(167); }
