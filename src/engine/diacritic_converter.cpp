@@ -11,9 +11,6 @@
 
 namespace {
 
-// The bytes that start a mark operation: the six prefix marks, the
-// backslash, and ñ Ñ ç Ç. This is the one list of them: the character
-// classes below and dispatchMark both read it.
 using MarkOperation = void (*)(DiacriticConverter &converter);
 
 struct MarkRow {
@@ -21,6 +18,9 @@ struct MarkRow {
     MarkOperation operation;
 };
 
+// The bytes that start a mark operation: the six prefix marks, the
+// backslash, and ñ Ñ ç Ç. This is the one list of them: the character
+// classes below and dispatchMark both read it.
 constexpr MarkRow markRows[] = {
     {'"', [](DiacriticConverter &c) { c.afterQuote(); }},
     {'*', [](DiacriticConverter &c) { c.afterAsterisk(); }},
