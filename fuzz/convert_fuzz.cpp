@@ -2,10 +2,10 @@
 // process, checking what must hold for every input.
 //
 // The engine keeps its state in globals and converts once per process, so
-// each input starts by putting that state back as it is at start-up. Input
-// and output are in-memory files, read and written through the engine's own
-// streams, and the engine is built with tiny buffers so that every input
-// crosses buffer boundaries.
+// each input starts with resetConversionState, which puts that state back as
+// it is at start-up. Input and output are in-memory files, read and written
+// through the engine's own streams, and the engine is built with tiny
+// buffers so that every input crosses buffer boundaries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -29,16 +29,6 @@ std::string inputPath, outputPath;
 {
     std::fprintf(stderr, "property violated: %s\n", property);
     std::abort();
-}
-
-void resetConversionState()
-{
-    current = lookahead = endOfInput;
-    codedRegion = false;
-    charCount = 0;
-    endedAfterVowel = false;
-    inputStream = InputStream{};
-    outputStream = OutputStream{};
 }
 
 std::string readOutput()
@@ -69,6 +59,53 @@ Conversion convert(std::string_view input)
     return {readOutput(), charCount, endedAfterVowel};
 }
 
+// Whether the input ends inside a coded region on a vowel that is still
+// waiting for its partner: the one case in which the conversion ends early,
+// without a report. Worked out here from the rules of the manual, not from
+// the converter: it follows only which bytes each construct takes (a '|',
+// a backslash and what it protects or escapes, a mark and the character or
+// two after it, a vowel and its partner), never which codes are written.
+bool endsOnWaitingVowel(std::string_view input)
+{
+    const std::size_t size = input.size();
+    auto at = [&](std::size_t i) { return i < size ? static_cast<unsigned char>(input[i]) : -1; };
+    auto isVowel = [](int c) { return c > 0 && std::strchr("aeiouAEIOU", c) != nullptr; };
+    bool region = false;
+    std::size_t i = 0;
+    while (i < size) {
+        const int c = at(i);
+        if (c == '\\') {
+            // Inside and outside alike: "\'" and one digit, or two when the
+            // first is a-f; otherwise the one character after the backslash.
+            if (at(i + 1) == '\'')
+                i += at(i + 2) >= 'a' && at(i + 2) <= 'f' ? 4 : 3;
+            else
+                i += 2;
+        } else if (c == '|') {
+            region = !region;
+            ++i;
+        } else if (!region) {
+            ++i;
+        } else if (isVowel(c)) {
+            if (i + 1 == size)
+                return true;
+            // Doubled: the same vowel, or a capital and its small letter.
+            const int next = at(i + 1);
+            i += next == c || (c <= 'Z' && next == c + 32) ? 2 : 1;
+        } else if (c != 0 && std::strchr(".;:_\"*", c) != nullptr) {
+            // A mark takes the character after it, '.' '.' the one after
+            // those; a '|' taken so ends the region, except after ';' and ':'.
+            const std::size_t taken = c == '.' && at(i + 1) == '.' ? 3 : 2;
+            if (at(i + taken - 1) == '|' && c != ';' && c != ':')
+                region = false;
+            i += taken;
+        } else {
+            ++i;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -96,7 +133,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // Without '|' and backslash nothing is converted.
     if (input.find_first_of("|\\") == std::string_view::npos && run.output != input)
         fail("an input without '|' and backslash is copied unchanged");
-    // The early end comes only at a vowel, the last byte read, written as is.
+    // The early end comes exactly when the input ends in a region on a vowel
+    // awaiting its partner, and writes that vowel as it is.
+    if (run.endedAfterVowel != endsOnWaitingVowel(input))
+        fail("the early end comes exactly at a vowel awaiting its partner at the end of a region");
     if (run.endedAfterVowel &&
         (size == 0 || run.output.empty() || run.output.back() != input.back() ||
          std::strchr("aeiouAEIOU", input.back()) == nullptr))

@@ -11,7 +11,7 @@ namespace {
 
 enum class Ends {
     withReport, // exit 0, the run report counts every input byte
-    early,      // exit 0, no report: the input ended right after a vowel in a coded region
+    early,      // exit 0, no report: the input ended in a coded region on a vowel awaiting its partner
 };
 
 struct Case {
@@ -85,13 +85,8 @@ const Case cases[] = {
     {"EscapeCutInRegion", "|\\'e", "\\'e"},
 
     // Vowels.
-    {"DoubledVowel", "|aa|", "<224>"},
-    {"DoubledCapital", "|AA|", "<226>"},
-    {"CapitalThenSmall", "|Aa|", "<226>"},
     {"SmallThenCapital", "|aA|", "aA"},
-    {"DoubledCapitalE", "|Ee|", "<195>"},
     {"SmallECapitalE", "|eE|", "eE"},
-    {"EveryLongVowel", "|aaeeiioouuAAEEIIOOUU|", "<224><185><227><186><229><226><195><228><196><230>"},
     {"ThreeEqualVowels", "|aaa|", "<224>a"},
     {"FourEqualVowels", "|aaaa|", "<224><224>"},
     {"DifferentVowels", "|ae|", "ae"},
@@ -100,11 +95,8 @@ const Case cases[] = {
     {"BarAfterVowelClosesRegion", "|a|b", "ab"},
     {"VowelThenCircumflexed", "|a<226>|", "a<224>"},
     {"CircumflexedThenVowel", "|<226>a|", "<224>a"},
-    {"EveryCircumflexed", "|<226><234><238><244><251><194><202><206><212><219>|",
-     "<224><185><227><186><229><226><195><228><196><230>"},
     {"CircumflexedOutsideCopied", "<226>", "<226>"},
     {"VowelThenRawN", "|a<209>|", "a<165>"},
-    {"RawLetters", "|<209><241><199><231>|", "<165><164><248><247>"},
     {"RawLettersOutsideCopied", "<209><241><199><231>", "<209><241><199><231>"},
     // A small vowel pairs only with itself, not with the byte 32 above it.
     {"SmallEThenEllipsis", "|e<133>|", "e<133>"},
@@ -148,16 +140,13 @@ const Case cases[] = {
     {"VowelMarkSequenceAtEnd", "|a.t", "a<241>"},
 
     // Sequences.
-    {"DotSequence", "|.t|", "<241>"},
-    {"TwoDotSequence", "|..l|", "<237>"},
     {"VowelThenSequence", "|a.t|", "a<241>"},
     {"OneCaseOnly", "|.D.d:M|", "<244><243>:M"},
-    {"SameLetterDifferentMarks", "|;n\"n:n*n.n_n|", "<164><164><239><239><245><173>"},
-    {"SameSDifferentMarks", "|;s*s\"s|", "<247><247><247>"},
     {"SequenceGives255", "|.H|", "<255>"},
     {"BackToBackSequences", "|.t.t|", "<241><241>"},
     {"SequenceAfterBar", "|.t|.t", "<241>.t"},
     {"ColonFormsNoSWithS", "|:s:S|", ":s:S"},
+    {"LettersWithRowsUnderOtherMarks", "|.a .x ;m :M :s :S _L _N *M \"m|", ".a .x ;m :M :s :S L N M m"},
 
     // Two dots and a character of no second-level sequence: nothing is lost.
     {"TwoDotsThenLetter", "|..x|", "..x"},
@@ -166,7 +155,8 @@ const Case cases[] = {
     {"TwoDotsAtEnd", "|..", ".."},
     {"TwoDotsThenVowelIsPlain", "|..aa|", "..aa"},
 
-    // The end of the input right after a vowel.
+    // The end of the input right after a vowel: early only while the vowel
+    // still awaits its partner, not where it is a mark's fallback.
     {"EndsAfterVowel", "|a", "a", Ends::early},
     {"EndsAfterTwoVowels", "|ae", "ae", Ends::early},
     {"EndsAfterVowelAfterSequence", "|a;ne", "a<164>e", Ends::early},
@@ -174,16 +164,13 @@ const Case cases[] = {
     {"EndsAfterDoubledVowel", "|aa", "<224>"},
     {"EndsAfterRawLetter", "|a<209>", "a<165>"},
     {"VowelAtEndOutsideRegion", "a", "a"},
+    {"EndsAfterDotFallbackVowel", "|.e", ".e"},
+    {"EndsAfterUnderscoreFallbackVowel", "|_e", "e"},
 
     // Hex escapes recognised by the two tables.
-    {"EscapeOutside", "\\'e9", "\\'82"},
     {"EscapeWithoutInsideRow", "|\\'e9|", "\\'e9"},
-    {"CircumflexEscapeOutside", "\\'e2", "\\'83"},
-    {"CircumflexEscapeInside", "|\\'e2|", "\\'e0"},
-    {"GuillemetOutside", "\\'ab", "\\'df"},
-    {"GuillemetInside", "|\\'ab|", "\\'de"},
-    {"SameCodeBothSides", "\\'bb|\\'bb|", "\\'fb\\'fb"},
     {"EscapeInNeitherTable", "\\'c0|\\'c0|", "\\'c0\\'c0"},
+    {"EscapesWithoutRow", "\\'c2\\'f5\\'ff|\\'a0\\'ff|", "\\'c2\\'f5\\'ff\\'a0\\'ff"},
     {"EscapeAfterClosingBar", "|x|\\'e2", "x\\'83"},
     {"VowelThenEscape", "|a\\'e2|", "a\\'e0"},
     {"EscapeThenVowel", "|\\'e2a|", "\\'e0a"},

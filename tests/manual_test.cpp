@@ -1,6 +1,7 @@
-// The data-entry manual's tables against the program: every row of them is
-// run through the built program, and every mark sequence the program knows
-// must have its row in the manual.
+// The data-entry manual's tables against the program. The manual is the one
+// golden copy of the tables: every row of them is run through the built
+// program, and every mark sequence the program knows and every escape it
+// changes must have its row in the manual.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -154,6 +155,35 @@ TEST(Manual, ListsEverySequenceTheProgramKnows)
         if (outputs[i].size() == 1 && static_cast<unsigned char>(outputs[i][0]) >= 128) {
             EXPECT_EQ(manual.sequences.count(candidates[i]), 1u) << candidates[i] << " is not in the manual";
         }
+}
+
+// The same for the escapes: every escape of two hexadecimal digits that the
+// program writes otherwise than it was read, inside a coded region or
+// outside one, is a row of the manual's escape table on that side.
+TEST(Manual, ListsEveryEscapeTheProgramChanges)
+{
+    const Manual manual = readManual();
+    std::map<std::string, std::array<std::string, 3>> rows;
+    for (const auto &row : manual.escapes)
+        rows[row[0]] = row;
+    const std::string hexDigits = "0123456789abcdefABCDEF";
+    std::vector<std::string> escapes;
+    for (const char first : hexDigits)
+        for (const char second : hexDigits)
+            escapes.push_back(std::string("\\'") + first + second);
+    const std::vector<std::string> outside = convertEach(escapes, "", "");
+    const std::vector<std::string> inside = convertEach(escapes, "|", "|");
+    for (std::size_t i = 0; i < escapes.size(); ++i) {
+        const auto row = rows.find(escapes[i]);
+        if (outside[i] != escapes[i]) {
+            EXPECT_TRUE(row != rows.end() && row->second[1] != escapes[i])
+                << escapes[i] << " outside a region becomes " << outside[i] << ", which the manual does not say";
+        }
+        if (inside[i] != escapes[i]) {
+            EXPECT_TRUE(row != rows.end() && row->second[2] != escapes[i])
+                << escapes[i] << " inside a region becomes " << inside[i] << ", which the manual does not say";
+        }
+    }
 }
 
 } // namespace

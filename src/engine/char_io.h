@@ -57,6 +57,14 @@ inline void writeByte(CharValue byte)
     *outputStream.next++ = static_cast<OutputByte>(byte);
 }
 
+// Write one target code (0..255), the code of a letter the converter has
+// decided on. Every such code goes out through here, and today it is the
+// font's byte as it is.
+inline void writeCode(CharValue code)
+{
+    writeByte(code);
+}
+
 // The bytes of `word` that are '|' or a backslash, as the top bit of each
 // such byte; the lowest bit set marks the first of them exactly (the higher
 // ones may be off, through the borrow of the subtraction). The two bytes,

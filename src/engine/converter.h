@@ -18,10 +18,10 @@ public:
     virtual void afterQuote() = 0;        // the character after '"'
     virtual void afterAsterisk() = 0;     // the character after '*'
     virtual void circumflexVowel(int ch) = 0; // writes the long-vowel code of a circumflexed vowel
-    virtual void accentedSLower() = 0;    // writes 247
-    virtual void accentedSUpper() = 0;    // writes 248
-    virtual void accentedNLower() = 0;    // writes 164
-    virtual void accentedNUpper() = 0;    // writes 165
+    virtual void accentedSLower() = 0;    // writes accentedSLowerCode (font_codes.h)
+    virtual void accentedSUpper() = 0;    // writes accentedSUpperCode
+    virtual void accentedNLower() = 0;    // writes accentedNLowerCode
+    virtual void accentedNUpper() = 0;    // writes accentedNUpperCode
 
 protected:
     // Converters are never destroyed through the interface (the one object

@@ -6,50 +6,64 @@
 
 #include "char_io.h"
 #include "converter.h"
+#include "font_codes.h"
 #include "state.h"
 
 namespace {
 
-// The classes of bytes that convertChar tells apart. The three sets are
-// disjoint, and '|' is in none of them.
+using MarkOperation = void (*)(DiacriticConverter &converter);
+
+struct MarkRow {
+    std::uint8_t byte;
+    MarkOperation operation;
+};
+
+// The bytes that start a mark operation: the six prefix marks, the
+// backslash, and ñ Ñ ç Ç. This is the one list of them: the character
+// classes below and dispatchMark both read it.
+constexpr MarkRow markRows[] = {
+    {'"', [](DiacriticConverter &c) { c.afterQuote(); }},
+    {'*', [](DiacriticConverter &c) { c.afterAsterisk(); }},
+    {'.', [](DiacriticConverter &c) { c.afterDot(); }},
+    {':', [](DiacriticConverter &c) { c.afterColon(); }},
+    {';', [](DiacriticConverter &c) { c.afterSemicolon(); }},
+    {'\\', [](DiacriticConverter &) { handleBackslash(); }},
+    {'_', [](DiacriticConverter &c) { c.afterUnderscore(); }},
+    {smallNTilde, [](DiacriticConverter &) { routeAccentedN(); }},
+    {capitalNTilde, [](DiacriticConverter &) { routeAccentedN(); }},
+    {smallCCedilla, [](DiacriticConverter &) { routeAccentedS(); }},
+    {capitalCCedilla, [](DiacriticConverter &) { routeAccentedS(); }},
+};
+
+// The operation of each mark byte, null for every other byte.
+constexpr std::array<MarkOperation, 256> indexMarks()
+{
+    std::array<MarkOperation, 256> operations{};
+    for (const MarkRow &row : markRows)
+        operations[row.byte] = row.operation;
+    return operations;
+}
+
+constexpr std::array<MarkOperation, 256> markOperation = indexMarks();
+
+// The classes of bytes that convertChar tells apart: the vowels and their
+// circumflexed forms (font_codes.h) and the mark bytes above. The three sets
+// are disjoint, and '|' is in none of them.
 enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed };
 
 constexpr std::array<std::uint8_t, 256> classifyBytes()
 {
     std::array<std::uint8_t, 256> classes{};
-    for (const int c : {'a', 'e', 'i', 'o', 'u', 'A', 'E', 'I', 'O', 'U'})
-        classes[std::size_t(c)] = vowel;
-    // The six prefix marks, the backslash, and ñ Ñ ç Ç.
-    for (const int c : {int('.'), int('_'), int('*'), int(';'), int(':'), int('"'), int('\\'), 0xF1, 0xD1, 0xE7, 0xC7})
-        classes[std::size_t(c)] = mark;
-    // â ê î ô û Â Ê Î Ô Û
-    for (const int c : {0xE2, 0xEA, 0xEE, 0xF4, 0xFB, 0xC2, 0xCA, 0xCE, 0xD4, 0xDB})
-        classes[std::size_t(c)] = circumflexed;
+    for (const LongVowel &row : longVowels) {
+        classes[row.vowel] = vowel;
+        classes[row.circumflexed] = circumflexed;
+    }
+    for (const MarkRow &row : markRows)
+        classes[row.byte] = mark;
     return classes;
 }
 
 constexpr std::array<std::uint8_t, 256> charClass = classifyBytes();
-
-// The long form of each vowel: written for the doubled vowel and for the
-// circumflexed one alike.
-struct LongVowel {
-    unsigned char vowel;
-    unsigned char circumflexed; // its Windows-1252 byte with a circumflex
-    unsigned char code;         // the target code of the long vowel
-};
-
-constexpr LongVowel longVowels[] = {
-    {'a', 0xE2, 224}, // aa  â
-    {'e', 0xEA, 185}, // ee  ê
-    {'i', 0xEE, 227}, // ii  î
-    {'o', 0xF4, 186}, // oo  ô
-    {'u', 0xFB, 229}, // uu  û
-    {'A', 0xC2, 226}, // AA Aa  Â
-    {'E', 0xCA, 195}, // EE Ee  Ê
-    {'I', 0xCE, 228}, // II Ii  Î
-    {'O', 0xD4, 196}, // OO Oo  Ô
-    {'U', 0xDB, 230}, // UU Uu  Û
-};
 
 // Vowels and circumflexed bytes are disjoint, so one map keyed by either
 // gives the long vowel's code.
@@ -84,12 +98,12 @@ bool DiacriticConverter::isCircumflexVowel(int ch)
 
 void DiacriticConverter::writeLongVowel()
 {
-    writeByte(longVowelCode[std::uint8_t(current)]);
+    writeCode(longVowelCode[std::uint8_t(current)]);
 }
 
 void DiacriticConverter::circumflexVowel(int ch)
 {
-    writeByte(longVowelCode[std::uint8_t(ch)]);
+    writeCode(longVowelCode[std::uint8_t(ch)]);
 }
 
 // A vowel needs the character after it to be decided, and that character is
@@ -133,35 +147,20 @@ void DiacriticConverter::convertChar()
         writeByte(current);
 }
 
+// current is a mark byte: convertChar only calls this after isMark.
 void DiacriticConverter::dispatchMark()
 {
-    switch (current) {
-    case 0xD1: // Ñ
-    case 0xF1: // ñ
-        routeAccentedN();
-        return;
-    case 0xC7: // Ç
-    case 0xE7: // ç
-        routeAccentedS();
-        return;
-    case '"': afterQuote(); return;
-    case '*': afterAsterisk(); return;
-    case '.': afterDot(); return;
-    case ':': afterColon(); return;
-    case ';': afterSemicolon(); return;
-    case '\\': handleBackslash(); return;
-    case '_': afterUnderscore(); return;
-    }
+    markOperation[std::uint8_t(current)](*this);
 }
 
-void DiacriticConverter::accentedSLower() { writeByte(247); }
-void DiacriticConverter::accentedSUpper() { writeByte(248); }
-void DiacriticConverter::accentedNLower() { writeByte(164); }
-void DiacriticConverter::accentedNUpper() { writeByte(165); }
+void DiacriticConverter::accentedSLower() { writeCode(accentedSLowerCode); }
+void DiacriticConverter::accentedSUpper() { writeCode(accentedSUpperCode); }
+void DiacriticConverter::accentedNLower() { writeCode(accentedNLowerCode); }
+void DiacriticConverter::accentedNUpper() { writeCode(accentedNUpperCode); }
 
 void routeAccentedN()
 {
-    if (current == 0xD1)
+    if (current == capitalNTilde)
         writeAccentedNUpper();
     else
         writeAccentedNLower();
@@ -169,13 +168,13 @@ void routeAccentedN()
 
 void routeAccentedS()
 {
-    if (current == 0xC7)
+    if (current == capitalCCedilla)
         writeAccentedSUpper();
     else
         writeAccentedSLower();
 }
 
-void writeAccentedNLower() { writeByte(164); }
-void writeAccentedNUpper() { writeByte(165); }
-void writeAccentedSLower() { writeByte(247); }
-void writeAccentedSUpper() { writeByte(248); }
+void writeAccentedNLower() { writeCode(accentedNLowerCode); }
+void writeAccentedNUpper() { writeCode(accentedNUpperCode); }
+void writeAccentedSLower() { writeCode(accentedSLowerCode); }
+void writeAccentedSUpper() { writeCode(accentedSUpperCode); }

@@ -3,6 +3,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+
+#include "font_codes.h"
 
 namespace {
 
@@ -13,29 +16,34 @@ struct EscapeRow {
     char output[3];
 };
 
-// Escapes inside coded regions. Fourteen of these letters are the escaped
-// forms of raw bytes that the converter itself turns into codes (the
-// circumflexed vowels, the two ñ and the two ç); each escape gets the same
-// code as its raw byte, written as an escape. The guillemets are the other
-// two rows.
-constexpr EscapeRow insideRows[] = {
-    {"ab", "de"}, // «
-    {"bb", "fb"}, // »
-    {"c2", "e2"}, // Â
-    {"c7", "f8"}, // Ç
-    {"ca", "c3"}, // Ê
-    {"ce", "e4"}, // Î
-    {"d1", "a5"}, // Ñ
-    {"d4", "c4"}, // Ô
-    {"db", "e6"}, // Û
-    {"e2", "e0"}, // â
-    {"e7", "f7"}, // ç
-    {"ea", "b9"}, // ê
-    {"ee", "e3"}, // î
-    {"f1", "a4"}, // ñ
-    {"f4", "ba"}, // ô
-    {"fb", "e5"}, // û
-};
+// The escape of a raw byte that the converter turns into `code` inside a
+// region: "\'" and the byte's two digits become "\'" and the code's.
+constexpr EscapeRow escapeOf(std::uint8_t byte, std::uint8_t code)
+{
+    constexpr char digits[] = "0123456789abcdef";
+    return {{digits[byte >> 4], digits[byte & 15], '\0'}, {digits[code >> 4], digits[code & 15], '\0'}};
+}
+
+// Escapes inside coded regions: the guillemets, and the escaped forms of the
+// raw bytes that the converter itself turns into codes (the circumflexed
+// vowels, the two ñ and the two ç), each given the code of its raw byte,
+// written as an escape. Those fourteen rows are built from the converter's
+// own tables (font_codes.h), so the two cannot disagree.
+constexpr auto buildInsideRows()
+{
+    std::array<EscapeRow, 2 + std::size(longVowels) + std::size(accentedLetters)> rows{{
+        {"ab", "de"}, // «
+        {"bb", "fb"}, // »
+    }};
+    std::size_t row = 2;
+    for (const LongVowel &vowel : longVowels)
+        rows[row++] = escapeOf(vowel.circumflexed, vowel.code);
+    for (const AccentedLetter &letter : accentedLetters)
+        rows[row++] = escapeOf(letter.byte, letter.code);
+    return rows;
+}
+
+constexpr auto insideRows = buildInsideRows();
 
 // Escapes outside coded regions: the accented Latin letters and guillemets
 // of Windows-1252 moved to where the target font keeps them.
@@ -82,13 +90,13 @@ constexpr EscapeRow outsideRows[] = {
 // one step by (first - 'a', second): the index holds the row's number plus
 // one, 0 for no row. It is built from the rows above when compiling.
 using PairIndex = std::array<std::uint8_t, 6 * 256>;
+static_assert(std::size(insideRows) < 255 && std::size(outsideRows) < 255);
 
-template <std::size_t N>
-constexpr PairIndex indexPairs(const EscapeRow (&rows)[N])
+template <typename Rows>
+constexpr PairIndex indexPairs(const Rows &rows)
 {
-    static_assert(N < 255);
     PairIndex index{};
-    for (std::size_t row = 0; row < N; ++row) {
+    for (std::size_t row = 0; row < std::size(rows); ++row) {
         const int first = rows[row].input[0] - 'a';
         const int second = static_cast<unsigned char>(rows[row].input[1]);
         index[std::size_t(first * 256 + second)] = std::uint8_t(row + 1);
@@ -99,14 +107,14 @@ constexpr PairIndex indexPairs(const EscapeRow (&rows)[N])
 constexpr PairIndex insideIndex = indexPairs(insideRows);
 constexpr PairIndex outsideIndex = indexPairs(outsideRows);
 
-template <std::size_t N>
-const char *findDigits(const EscapeRow (&rows)[N], const PairIndex &index, unsigned char first,
+template <typename Rows>
+const char *findDigits(const Rows &rows, const PairIndex &index, unsigned char first,
                        unsigned char second)
 {
     if (first < 'a' || first > 'f')
         return nullptr;
     const int row = index[std::size_t((first - 'a') * 256 + second)];
-    return row == 0 ? nullptr : rows[row - 1].output;
+    return row == 0 ? nullptr : rows[std::size_t(row - 1)].output;
 }
 
 } // namespace

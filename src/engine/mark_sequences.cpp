@@ -13,19 +13,38 @@
 
 namespace {
 
-// A row that writes its code itself.
-struct CodeRow {
+// One row of a mark's table: the character after the mark, and what the
+// pair stands for: a code, or the writer of its code (an operation of the
+// converter, or one of the free writers).
+struct SequenceRow {
+    constexpr SequenceRow(int after, int written) : character(after), code(written) {}
+    constexpr SequenceRow(int after, void (Converter::*writer)()) : character(after), operation(writer) {}
+    constexpr SequenceRow(int after, void (*writer)()) : character(after), freeWriter(writer) {}
+
     int character;
-    int code;
+    int code = -1;
+    void (Converter::*operation)() = nullptr;
+    void (*freeWriter)() = nullptr;
 };
 
+// Writes what the mark and lookahead stand for in `rows`, calling a row's
+// operation through the interface; false, with nothing written, when
+// lookahead has no row.
 template <std::size_t N>
-int codeFor(const CodeRow (&rows)[N], CharValue character)
+bool writeSequence(Converter &converter, const SequenceRow (&rows)[N])
 {
-    for (const CodeRow &row : rows)
-        if (row.character == character)
-            return row.code;
-    return -1;
+    for (const SequenceRow &row : rows) {
+        if (row.character != lookahead)
+            continue;
+        if (row.operation != nullptr)
+            (converter.*row.operation)();
+        else if (row.freeWriter != nullptr)
+            row.freeWriter();
+        else
+            writeCode(row.code);
+        return true;
+    }
+    return false;
 }
 
 // What the marks do with a character that begins no sequence.
@@ -48,7 +67,7 @@ void noSequence(MarkInFallback mark, BarAfterMark bar)
 }
 
 // '.' followed by a letter, the capital and the small one on each line:
-constexpr CodeRow dotSequences[] = {
+constexpr SequenceRow dotSequences[] = {
     {'D', 244}, {'d', 243},
     {'G', 217}, {'g', 205},
     {'H', 255}, {'h', 254},
@@ -62,7 +81,7 @@ constexpr CodeRow dotSequences[] = {
 };
 
 // '..' followed by:
-constexpr CodeRow twoDotSequences[] = {
+constexpr SequenceRow twoDotSequences[] = {
     {'L', 238},
     {'R', 234},
     {'l', 237},
@@ -70,107 +89,92 @@ constexpr CodeRow twoDotSequences[] = {
 };
 
 // '_' followed by:
-constexpr CodeRow underscoreSequences[] = {
+constexpr SequenceRow underscoreSequences[] = {
     {'l', 215},
     {'n', 173},
     {'r', 159},
 };
 
-// Two dots and a character that is not one of the second level: both dots
-// are written, and the character is treated as a single dot's fallback
-// treats it, so nothing the user typed is lost and a '|' still ends the
-// region.
-void noTwoDotSequence()
-{
-    writeByte('.');
-    writeByte('.');
-    if (lookahead == '|')
-        codedRegion = false;
-    else if (lookahead != endOfInput)
-        writeByte(lookahead);
-}
+// ';' and '"' followed by (the same rows for both):
+constexpr SequenceRow accentedSequences[] = {
+    {'N', &Converter::accentedNUpper},
+    {'S', &Converter::accentedSUpper},
+    {'n', &Converter::accentedNLower},
+    {'s', &Converter::accentedSLower},
+};
 
+// ':' followed by (M, s and S form no sequence):
+constexpr SequenceRow colonSequences[] = {
+    {'N', writeMarkedNUpper},
+    {'m', writeMarkedMLower},
+    {'n', writeMarkedNLower},
+};
 
-// The table that ';' and '"' share. Its rows call the converter's own
-// operations, through the interface. False when lookahead has no row.
-bool accentedSequence(Converter &converter)
-{
-    switch (lookahead) {
-    case 'N': converter.accentedNUpper(); return true; // 165
-    case 'S': converter.accentedSUpper(); return true; // 248
-    case 'n': converter.accentedNLower(); return true; // 164
-    case 's': converter.accentedSLower(); return true; // 247
-    default: return false;
-    }
-}
+// '*' followed by:
+constexpr SequenceRow asteriskSequences[] = {
+    {'N', writeMarkedNUpper},
+    {'S', &Converter::accentedSUpper},
+    {'m', writeMarkedMLower},
+    {'n', writeMarkedNLower},
+    {'s', &Converter::accentedSLower},
+};
 
 } // namespace
 
+// Two dots and a character that is not one of the second level: the first
+// dot is written, and the second dot with that character falls back as a
+// single dot does, so nothing the user typed is lost and a '|' still ends
+// the region.
 void DiacriticConverter::afterDot()
 {
     lookahead = readChar();
     if (lookahead == '.') {
         lookahead = readChar();
-        if (const int code = codeFor(twoDotSequences, lookahead); code >= 0)
-            writeByte(code);
-        else
-            noTwoDotSequence();
+        if (writeSequence(*this, twoDotSequences))
+            return;
+        writeByte('.');
+    } else if (writeSequence(*this, dotSequences)) {
         return;
     }
-    if (const int code = codeFor(dotSequences, lookahead); code >= 0)
-        writeByte(code);
-    else
-        noSequence(MarkInFallback::written, BarAfterMark::endsRegion);
+    noSequence(MarkInFallback::written, BarAfterMark::endsRegion);
 }
 
 void DiacriticConverter::afterUnderscore()
 {
     lookahead = readChar();
-    if (const int code = codeFor(underscoreSequences, lookahead); code >= 0)
-        writeByte(code);
-    else
+    if (!writeSequence(*this, underscoreSequences))
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
 void DiacriticConverter::afterSemicolon()
 {
     lookahead = readChar();
-    if (!accentedSequence(*this))
+    if (!writeSequence(*this, accentedSequences))
         noSequence(MarkInFallback::written, BarAfterMark::isPlain);
 }
 
 void DiacriticConverter::afterQuote()
 {
     lookahead = readChar();
-    if (!accentedSequence(*this))
+    if (!writeSequence(*this, accentedSequences))
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
-// M, s and S form no sequence after ':'.
 void DiacriticConverter::afterColon()
 {
     lookahead = readChar();
-    switch (lookahead) {
-    case 'N': writeMarkedNUpper(); return; // 240
-    case 'm': writeMarkedMLower(); return; // 167
-    case 'n': writeMarkedNLower(); return; // 239
-    default: noSequence(MarkInFallback::written, BarAfterMark::isPlain); return;
-    }
+    if (!writeSequence(*this, colonSequences))
+        noSequence(MarkInFallback::written, BarAfterMark::isPlain);
 }
 
 void DiacriticConverter::afterAsterisk()
 {
     lookahead = readChar();
-    switch (lookahead) {
-    case 'N': writeMarkedNUpper(); return; // 240
-    case 'S': accentedSUpper(); return;    // 248
-    case 'm': writeMarkedMLower(); return; // 167
-    case 'n': writeMarkedNLower(); return; // 239
-    case 's': accentedSLower(); return;    // 247
-    default: noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion); return;
-    }
+    if (!writeSequence(*this, asteriskSequences))
+        noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
-void writeMarkedNLower() { writeByte(239); }
-void writeMarkedNUpper() { writeByte(240); }
-void writeMarkedMLower() { writeByte(167); }
+// The codes that ':' and '*' share.
+void writeMarkedNLower() { writeCode(239); }
+void writeMarkedNUpper() { writeCode(240); }
+void writeMarkedMLower() { writeCode(167); }

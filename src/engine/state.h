@@ -1,16 +1,13 @@
 // The conversion state: every variable the engine and the front end share.
 //
 // The conversion runs once per process on one thread, so this state is plain
-// globals, never reset and never locked. Each line says who writes it.
+// globals, never locked. Each line says who writes it.
 #pragma once
 
 #include <cstdint>
 
+#include "char_value.h"
 #include "stream.h"
-
-// A character value: a byte 0..255, or endOfInput, which is none of them.
-using CharValue = int;
-inline constexpr CharValue endOfInput = -1;
 
 extern CharValue current;      // the character being handled: run, convertChar
 extern CharValue lookahead;    // a character read beyond current: the handlers
@@ -29,7 +26,12 @@ extern std::int64_t scanEnd;   // the same just after the scan: run
 extern unsigned char codedDigit1, codedDigit2;     // the two characters of an escape inside a region: translateEscapeCoded
 extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside
 
-extern bool endedAfterVowel; // the input ended right after a vowel in a coded region: convertChar
+extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertChar
+
+// Puts every variable above back to its start-up value, for a caller that
+// converts more than once in one process (the fuzz target). A variable added
+// here gets its start value in resetConversionState, beside its definition.
+void resetConversionState();
 
 // Milliseconds of a monotonic clock, for the run report.
 std::int64_t clockMs();

@@ -64,7 +64,7 @@ bool openOutputStream(const char *name)
     return true;
 }
 
-int refillAndRead()
+CharValue refillAndRead()
 {
     if (inputStream.atEnd)
         return endOfInput;

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 
+#include "char_value.h"
+
 #ifndef TIVLAR_BUFFER_SIZE
 #define TIVLAR_BUFFER_SIZE (128 * 1024)
 #endif
@@ -58,8 +60,8 @@ bool closeInputStream();
 bool closeOutputStream();
 
 // Flush the output, then fill the input buffer afresh. Returns the first new
-// byte, counted, or endOfInput (-1) when the file is exhausted.
-int refillAndRead();
+// byte, counted, or endOfInput when the file is exhausted.
+CharValue refillAndRead();
 // Make at least `wanted` (at most maxLookahead) unread bytes available, as
 // far as the file has them: flush the output, move the unread bytes to the
 // start of the buffer and read more after them. Returns the number of unread

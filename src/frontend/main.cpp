@@ -75,8 +75,8 @@ int main(int argc, char **argv)
         complain("\n\nError while reading or writing a file.\n");
         return 1;
     }
-    // An input that ends right after a vowel in a coded region ends the run
-    // without a report.
+    // An input that ends in a coded region on a vowel still awaiting its
+    // partner ends the run without a report.
     if (endedAfterVowel)
         return 0;
     printReport(scanEnd - scanStart);
