@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "engine/converter.h"
+#include "engine/escape_tables.h"
 #include "engine/state.h"
 
 namespace {
@@ -65,6 +66,52 @@ Conversion convert(std::string_view input)
 // the converter: it follows only which bytes each construct takes (a '|',
 // a backslash and what it protects or escapes, a mark and the character or
 // two after it, a vowel and its partner), never which codes are written.
+bool isLetter(int c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(int c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// The bytes after "\u" at `from` that a Unicode escape with its fallback
+// takes: an optional '-', one to five digits, an optional space, then "?"
+// or "\'" and two hex digits; only where the letter it stands for has a row
+// in the table of the place (the table is the program's, how much is taken
+// is worked out here). 0 when there is no such escape.
+std::size_t unicodeEscapeLength(std::string_view input, std::size_t from, bool region)
+{
+    auto at = [&](std::size_t i) { return i < input.size() ? static_cast<unsigned char>(input[i]) : -1; };
+    auto isHex = [&](int c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+    std::size_t i = from;
+    const bool negative = at(i) == '-';
+    if (negative)
+        ++i;
+    long value = 0;
+    std::size_t digits = 0;
+    for (; isDigit(at(i)) && digits <= 5; ++i, ++digits) // a sixth digit is enough to refuse
+        value = value * 10 + (at(i) - '0');
+    if (digits == 0 || digits > 5)
+        return 0;
+    if (negative)
+        value = 65536 - value;
+    if (value < 0 || value > 255)
+        return 0;
+    const char hex[] = "0123456789abcdef";
+    const auto high = static_cast<unsigned char>(hex[value >> 4]), low = static_cast<unsigned char>(hex[value & 15]);
+    if ((region ? insideEscapeDigits(high, low) : outsideEscapeDigits(high, low)) == nullptr)
+        return 0;
+    if (at(i) == ' ')
+        ++i;
+    if (at(i) == '?')
+        return i + 1 - from;
+    if (at(i) == '\\' && at(i + 1) == '\'' && isHex(at(i + 2)) && isHex(at(i + 3)))
+        return i + 4 - from;
+    return 0;
+}
+
 bool endsOnWaitingVowel(std::string_view input)
 {
     const std::size_t size = input.size();
@@ -76,10 +123,24 @@ bool endsOnWaitingVowel(std::string_view input)
         const int c = at(i);
         if (c == '\\') {
             // Inside and outside alike: "\'" and one digit, or two when the
-            // first is a-f; otherwise the one character after the backslash.
+            // first is a-f; a Unicode escape with its fallback whole where
+            // its letter has a row; otherwise the one character after the
+            // backslash, and inside a region a control word's other letters
+            // and its parameter.
+            std::size_t unicode = 0;
             if (at(i + 1) == '\'')
                 i += at(i + 2) >= 'a' && at(i + 2) <= 'f' ? 4 : 3;
-            else
+            else if (at(i + 1) == 'u' && (unicode = unicodeEscapeLength(input, i + 2, region)) > 0)
+                i += 2 + unicode;
+            else if (region && isLetter(at(i + 1))) {
+                i += 2;
+                while (isLetter(at(i)))
+                    ++i;
+                if (at(i) == '-' && isDigit(at(i + 1)))
+                    ++i;
+                while (isDigit(at(i)))
+                    ++i;
+            } else
                 i += 2;
         } else if (c == '|') {
             region = !region;
