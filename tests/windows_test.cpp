@@ -179,13 +179,13 @@ TEST(WindowsFiles, ExistingOutputIsReplaced)
 TEST(WindowsFiles, TrailingDotAndBlankNameTheFile)
 {
     ScratchFolder folder;
-    writeFile(folder / "a.txt", "|uu|");
+    writeFile(folder / "a.txt", "|aa|");
     RunResult run = runTivlar({"a.txt ", "b.txt."}, folder.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readFile(folder / "b.txt"), "\xFA");
+    EXPECT_EQ(readFile(folder / "b.txt"), "\xE0");
     run = runTivlar({"a.txt.", "c.txt "}, folder.path());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readFile(folder / "c.txt"), "\xFA");
+    EXPECT_EQ(readFile(folder / "c.txt"), "\xE0");
     EXPECT_EQ(namesIn(folder), (std::set<std::string>{"a.txt", "b.txt", "c.txt"}));
 }
 
@@ -257,7 +257,8 @@ TEST(WindowsConsole, LinesEndWithCrLf)
     ScratchFolder folder;
     const RunResult run = runProcess(TIVLAR_BINARY, {}, folder.path(), std::nullopt);
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out.substr(0, 70), "\r\ntivlar, the diacritical text converter, by the tivlar developers\r\n");
+    const std::string firstLines = "\r\ntivlar, the diacritical text converter, by the tivlar developers\r\n";
+    EXPECT_EQ(run.out.substr(0, firstLines.size()), firstLines);
     EXPECT_EQ(consoleText(run.out), banner + usage);
 }
 
@@ -296,14 +297,17 @@ TEST(WindowsOutput, SymbolicLinkReplacesWhatItPointsTo)
 {
     ScratchFolder folder;
     writeFile(folder / "real.txt", "x");
-    if (!CreateSymbolicLinkA((folder / "link.txt").c_str(), (folder / "real.txt").c_str(), 0))
-        GTEST_SKIP() << "symbolic links cannot be made here (Wine has none; Windows asks for a privilege or "
-                        "developer mode): "
-                     << GetLastError();
+    constexpr DWORD allowUnprivileged = 0x2; // developer mode lets anyone make one
+    const bool made = CreateSymbolicLinkA((folder / "link.txt").c_str(), (folder / "real.txt").c_str(),
+                                          allowUnprivileged) &&
+                      GetFileAttributesA((folder / "link.txt").c_str()) != INVALID_FILE_ATTRIBUTES;
+    if (!made)
+        GTEST_SKIP() << "no symbolic link can be made here: Wine reports one made and makes none, and Windows "
+                        "asks for a privilege or developer mode";
     const OutputPlan plan = planOutput((folder / "link.txt").c_str());
     EXPECT_TRUE(plan.replace);
     FileIdentity target, real;
-    ASSERT_TRUE(identityOfName(plan.target.c_str(), target));
+    ASSERT_TRUE(identityOfName(plan.target.c_str(), target)) << plan.target;
     ASSERT_TRUE(identityOfName((folder / "real.txt").c_str(), real));
     EXPECT_EQ(target, real);
 }
