@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(cmake g++ make clang libclang-rt-14-dev libgtest-dev groff-base)
+packages+=(g++-mingw-w64-x86-64-posix wine64 wine googletest) # the Windows build, tested under Wine
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
