@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with g++, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
-# buffers (so every buffer boundary is crossed), and a bounded fuzz run.
+# buffers (so every buffer boundary is crossed), a bounded fuzz run, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 2 ? 1 : 2 ))
@@ -29,4 +30,6 @@ mkdir -p build-fuzz/corpus
 build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/ \
   build-fuzz/corpus fuzz/seeds
+
+bash scripts/test-windows.sh
 echo "== all tests passed"

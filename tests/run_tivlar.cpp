@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
-#include <ftw.h>
+#include <random>
 #include <sstream>
 #include <stdexcept>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include <system_error>
+
+#include "run_process.h"
 
 const std::string banner = "\ntivlar, the diacritical text converter, by the tivlar developers\n"
                            "Version " TIVLAR_VERSION "\n\n";
@@ -20,49 +19,51 @@ const std::string usage = "Converts a specially coded text into a text with appr
                           "Please see the accompanying manual for details about data entry.\n"
                           "\n";
 
+namespace {
+
+// Names are UTF-8 text in the tests; the file system calls take them as such
+// on every system.
+std::filesystem::path pathOf(const std::string &name)
+{
+    return std::filesystem::path(std::u8string(name.begin(), name.end()));
+}
+
+std::string nameOf(const std::filesystem::path &path)
+{
+    const std::u8string name = path.u8string();
+    return std::string(name.begin(), name.end());
+}
+
+} // namespace
+
 ScratchFolder::ScratchFolder()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tivlar-test-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr)
-        throw std::runtime_error("cannot make a scratch folder");
-    path_ = pattern;
+    const std::filesystem::path base = std::filesystem::temp_directory_path();
+    std::random_device seed;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::filesystem::path candidate = base / ("tivlar-test-" + std::to_string(seed()));
+        std::error_code error;
+        if (std::filesystem::create_directory(candidate, error)) {
+            std::filesystem::permissions(candidate, std::filesystem::perms::owner_all, error);
+            path_ = nameOf(candidate);
+            return;
+        }
+    }
+    throw std::runtime_error("cannot make a scratch folder");
 }
 
 ScratchFolder::~ScratchFolder()
 {
-    nftw(
-        path_.c_str(),
-        [](const char *file, const struct stat *, int, struct FTW *) { return remove(file); }, 16,
-        FTW_DEPTH | FTW_PHYS);
+    std::error_code error;
+    std::filesystem::remove_all(pathOf(path_), error);
 }
 
-RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder)
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
+                    const std::optional<std::string> &input)
 {
-    const std::string outFile = folder + "/.stdout", errFile = folder + "/.stderr";
-    const pid_t child = fork();
-    if (child == 0) {
-        if (chdir(folder.c_str()) != 0)
-            _exit(127);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
-            _exit(127);
-        std::vector<char *> argv{const_cast<char *>(TIVLAR_BINARY)};
-        for (const std::string &arg : args)
-            argv.push_back(const_cast<char *>(arg.c_str()));
-        argv.push_back(nullptr);
-        execv(TIVLAR_BINARY, argv.data());
-        _exit(127);
-    }
-    int raw = 0;
-    waitpid(child, &raw, 0);
-    RunResult result;
-    result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    result.out = readFile(outFile);
-    result.err = readFile(errFile);
-    remove(outFile.c_str());
-    remove(errFile.c_str());
+    RunResult result = runProcess(TIVLAR_BINARY, args, folder, input);
+    result.out = consoleText(result.out);
+    result.err = consoleText(result.err);
     return result;
 }
 
@@ -86,7 +87,7 @@ std::vector<std::string> convertEach(const std::vector<std::string> &inputs, con
 
 std::string readFile(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(pathOf(path), std::ios::binary);
     std::ostringstream content;
     content << in.rdbuf();
     return content.str();
@@ -94,13 +95,13 @@ std::string readFile(const std::string &path)
 
 void writeFile(const std::string &path, const std::string &bytes)
 {
-    std::ofstream(path, std::ios::binary) << bytes;
+    std::ofstream(pathOf(path), std::ios::binary) << bytes;
 }
 
 bool fileExists(const std::string &path)
 {
-    struct stat info{};
-    return lstat(path.c_str(), &info) == 0;
+    std::error_code error;
+    return std::filesystem::exists(std::filesystem::symlink_status(pathOf(path), error));
 }
 
 std::string bytes(const std::string &notation)

@@ -1,11 +1,12 @@
 // Running the built program in a scratch folder, as a user would.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 // A fresh folder under the system's temporary folder, removed with all it
-// holds when the object goes.
+// holds when the object goes. Names are UTF-8 text throughout.
 class ScratchFolder {
 public:
     ScratchFolder();
@@ -26,8 +27,11 @@ struct RunResult {
     std::string err; // what it wrote to standard error
 };
 
-// Run tivlar with `args` in the folder `folder`.
-RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder);
+// Run tivlar with `args` in the folder `folder`, its standard input reading
+// `input` (none: the null device). The outputs are console text, each line
+// ending in "\n" on every system.
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
+                    const std::optional<std::string> &input = std::nullopt);
 
 // Runs each input through the program in one document, one input a line,
 // each wrapped in `open` and `close`, and gives what each line became.

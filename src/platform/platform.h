@@ -55,6 +55,32 @@ bool fullPathOf(const char *name, std::string &fullPath);
 // letter case on Windows.
 bool sameFullPath(const std::string &first, const std::string &second);
 
+// How the output name is written.
+struct OutputPlan {
+    bool replace = false;  // write a temporary file beside the target, then rename it over
+    std::string target;    // the file to replace: the name, or what its symbolic link points to
+    unsigned mode = 0666;  // permission bits the finished output gets (POSIX; ignored on Windows)
+};
+// Decide how `name` is written: replace when it does not exist yet, or is a regular
+// file with one link owned by the user, in a folder the program can write; otherwise
+// in place (devices, FIFOs, /dev/null, NUL, several links, another owner, ...).
+OutputPlan planOutput(const char *name);
+// A new file beside `target`, created exclusively (never an existing file), mode `mode`;
+// its name in `temporaryName`. noFile on failure (reason in lastError()).
+FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName);
+// Put `from` in place of `to` in one step (POSIX rename; Windows MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING). False on failure.
+bool renameOver(const std::string &from, const std::string &to);
+// Remove a file; safe to call from the interruption handler.
+bool removeFile(const char *name);
+// Calls `cleanup` when the user interrupts the run or it is told to stop (POSIX: SIGINT,
+// SIGTERM, SIGHUP; Windows: Ctrl-C, Ctrl-Break, console close through a console control
+// handler), then ends the process as that signal would (POSIX: re-raise with the default
+// action; Windows: exit status 0xC000013A as Ctrl-C does).
+void onInterruption(void (*cleanup)());
+// A reader leaving a pipe does not end the process; the failed write reports it.
+void ignoreBrokenPipe();
+
 // Milliseconds of a monotonic clock.
 std::int64_t monotonicMs();
 

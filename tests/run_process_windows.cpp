@@ -1,0 +1,114 @@
+#include "run_process.h"
+
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include <windows.h>
+
+#include <stdexcept>
+
+namespace {
+
+std::wstring wide(const std::string &utf8)
+{
+    const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), nullptr, 0);
+    std::wstring result(std::size_t(length > 0 ? length : 0), L'\0');
+    if (length > 0)
+        MultiByteToWideChar(CP_UTF8, 0, utf8.data(), int(utf8.size()), result.data(), length);
+    return result;
+}
+
+// One argument as the C runtime's start-up code splits the command line:
+// quotes around it when it holds a blank or a quote or is empty; a quote
+// inside is \", and backslashes are doubled only where a quote follows them.
+void appendQuoted(std::wstring &commandLine, const std::wstring &argument)
+{
+    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        commandLine += argument;
+        return;
+    }
+    commandLine += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        commandLine.append(c == L'"' ? 2 * backslashes + 1 : backslashes, L'\\');
+        backslashes = 0;
+        commandLine += c;
+    }
+    commandLine.append(2 * backslashes, L'\\');
+    commandLine += L'"';
+}
+
+// A file handle the child inherits as one of its standard streams.
+HANDLE inheritedFile(const std::wstring &name, DWORD access, DWORD disposition)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const HANDLE handle = CreateFileW(name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open a standard stream for the program");
+    return handle;
+}
+
+} // namespace
+
+RunResult runProcess(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
+                     const std::optional<std::string> &input)
+{
+    const std::string outFile = folder + "\\.stdout", errFile = folder + "\\.stderr", inFile = folder + "\\.stdin";
+    if (input)
+        writeFile(inFile, *input);
+
+    std::wstring commandLine;
+    appendQuoted(commandLine, wide(program));
+    for (const std::string &arg : args) {
+        commandLine += L' ';
+        appendQuoted(commandLine, wide(arg));
+    }
+
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = inheritedFile(input ? wide(inFile) : L"NUL", GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = inheritedFile(wide(outFile), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdError = inheritedFile(wide(errFile), GENERIC_WRITE, CREATE_ALWAYS);
+    PROCESS_INFORMATION process{};
+    const BOOL started = CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
+                                        nullptr, wide(folder).c_str(), &startup, &process);
+    CloseHandle(startup.hStdInput);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+
+    RunResult result;
+    if (started) {
+        WaitForSingleObject(process.hProcess, INFINITE);
+        DWORD status = 0;
+        GetExitCodeProcess(process.hProcess, &status);
+        // An exception or Ctrl-C ends a process with a status code of 0xC0000000 and above.
+        result.status = status >= 0xC0000000 ? -1 : int(status);
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+    } else {
+        result.status = 127;
+    }
+    result.out = readFile(outFile);
+    result.err = readFile(errFile);
+    DeleteFileW(wide(outFile).c_str());
+    DeleteFileW(wide(errFile).c_str());
+    if (input)
+        DeleteFileW(wide(inFile).c_str());
+    return result;
+}
+
+std::string consoleText(const std::string &written)
+{
+    std::string text;
+    text.reserve(written.size());
+    for (std::size_t i = 0; i < written.size(); ++i)
+        if (written[i] != '\r' || i + 1 == written.size() || written[i + 1] != '\n')
+            text += written[i];
+    return text;
+}
