@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <ftw.h>
@@ -37,17 +39,30 @@ ScratchFolder::~ScratchFolder()
         FTW_DEPTH | FTW_PHYS);
 }
 
-RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder)
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
+                    const std::string &stdinBytes, const Redirections &redirect)
 {
-    const std::string outFile = folder + "/.stdout", errFile = folder + "/.stderr";
+    // A run that does not read all of its input must not end the test.
+    signal(SIGPIPE, SIG_IGN);
+    const ScratchFolder captures;
+    const std::string outFile = captures / "stdout", errFile = captures / "stderr";
+    int input[2];
+    if (pipe(input) != 0)
+        throw std::runtime_error("cannot make a pipe");
     const pid_t child = fork();
     if (child == 0) {
+        signal(SIGPIPE, SIG_DFL);
         if (chdir(folder.c_str()) != 0)
             _exit(127);
-        const int out = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int in = redirect.inputFrom.empty() ? input[0] : open(redirect.inputFrom.c_str(), O_RDONLY);
+        const int out = !redirect.appendTo.empty() ? open(redirect.appendTo.c_str(), O_WRONLY | O_APPEND)
+                        : !redirect.outputTo.empty()
+                            ? open(redirect.outputTo.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666)
+                            : open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int err = open(errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (out < 0 || err < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
+        if (in < 0 || out < 0 || err < 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 || dup2(err, 2) < 0)
             _exit(127);
+        close(input[1]);
         std::vector<char *> argv{const_cast<char *>(TIVLAR_BINARY)};
         for (const std::string &arg : args)
             argv.push_back(const_cast<char *>(arg.c_str()));
@@ -55,15 +70,77 @@ RunResult runTivlar(const std::vector<std::string> &args, const std::string &fol
         execv(TIVLAR_BINARY, argv.data());
         _exit(127);
     }
+    close(input[0]);
+    for (std::size_t done = 0; done < stdinBytes.size();) {
+        const ssize_t written = write(input[1], stdinBytes.data() + done, stdinBytes.size() - done);
+        if (written <= 0)
+            break; // the program stopped reading
+        done += std::size_t(written);
+    }
+    close(input[1]);
     int raw = 0;
     waitpid(child, &raw, 0);
     RunResult result;
     result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
     result.out = readFile(outFile);
     result.err = readFile(errFile);
-    remove(outFile.c_str());
-    remove(errFile.c_str());
     return result;
+}
+
+namespace {
+
+void listInto(Contents &contents, const std::string &folder, const std::string &prefix)
+{
+    DIR *listing = opendir(folder.c_str());
+    if (listing == nullptr)
+        return;
+    while (const dirent *entry = readdir(listing)) {
+        const std::string name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        const std::string path = folder + "/" + name;
+        struct stat info{};
+        lstat(path.c_str(), &info);
+        if (S_ISLNK(info.st_mode)) {
+            char target[4096];
+            const ssize_t got = readlink(path.c_str(), target, sizeof target);
+            contents[prefix + name] = "-> " + std::string(target, std::size_t(got < 0 ? 0 : got));
+        } else if (S_ISDIR(info.st_mode)) {
+            contents[prefix + name] = "<folder>";
+            listInto(contents, path, prefix + name + "/");
+        } else {
+            contents[prefix + name] = readFile(path);
+        }
+    }
+    closedir(listing);
+}
+
+} // namespace
+
+Contents contentsOf(const std::string &folder)
+{
+    Contents contents;
+    listInto(contents, folder, "");
+    return contents;
+}
+
+void makeContents(const std::string &folder, const Contents &contents)
+{
+    // Files first, so that a link may name any of them.
+    for (const auto &[name, what] : contents) {
+        const std::string path = folder + "/" + name;
+        if (what == "<folder>")
+            mkdir(path.c_str(), 0700);
+        else if (what.rfind("-> ", 0) != 0 && what.rfind("= ", 0) != 0)
+            writeFile(path, what);
+    }
+    for (const auto &[name, what] : contents) {
+        const std::string path = folder + "/" + name;
+        if (what.rfind("-> ", 0) == 0 && symlink(what.substr(3).c_str(), path.c_str()) != 0)
+            throw std::runtime_error("cannot link " + name);
+        if (what.rfind("= ", 0) == 0 && link((folder + "/" + what.substr(2)).c_str(), path.c_str()) != 0)
+            throw std::runtime_error("cannot link " + name);
+    }
 }
 
 std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,

@@ -1,6 +1,7 @@
 // Running the built program in a scratch folder, as a user would.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -26,8 +27,45 @@ struct RunResult {
     std::string err; // what it wrote to standard error
 };
 
+// Where a run's standard streams come from and go to, beyond the usual:
+// standard input the bytes given, through a pipe; standard output and
+// standard error captured.
+struct Redirections {
+    std::string inputFrom; // "< NAME": standard input read from this file of the folder
+    std::string appendTo;  // ">> NAME": standard output appended to this file of the folder (out stays empty)
+    std::string outputTo;  // "> NAME": the same, the file emptied first
+};
+inline Redirections inputFrom(const std::string &name)
+{
+    Redirections redirect;
+    redirect.inputFrom = name;
+    return redirect;
+}
+inline Redirections appendTo(const std::string &name)
+{
+    Redirections redirect;
+    redirect.appendTo = name;
+    return redirect;
+}
+inline Redirections outputTo(const std::string &name)
+{
+    Redirections redirect;
+    redirect.outputTo = name;
+    return redirect;
+}
+
 // Run tivlar with `args` in the folder `folder`.
-RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder);
+RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
+                    const std::string &stdinBytes = "", const Redirections &redirect = {});
+
+// What a folder holds, its subfolders' files included ("sub/name"): each
+// name with the bytes of its file, "<folder>" for a folder and "-> TARGET"
+// for a symbolic link.
+using Contents = std::map<std::string, std::string>;
+Contents contentsOf(const std::string &folder);
+// Makes what `contents` describes in `folder`, in the same notation, and
+// "= NAME" for a hard link to the file NAME made before it.
+void makeContents(const std::string &folder, const Contents &contents);
 
 // Runs each input through the program in one document, one input a line,
 // each wrapped in `open` and `close`, and gives what each line became.

@@ -23,13 +23,16 @@ struct FileIdentity {
 };
 
 // Open a file for binary reading, not inherited by child processes. A folder
-// is refused. noFile on failure, with the reason in lastError().
+// is refused. noFile on failure, with the reason in lastError(). The files
+// this layer opens never take the place of a closed standard stream, so a
+// console text can never land in them.
 FileHandle openForReading(const char *name);
 // Open a file for binary writing, created or emptied, not inherited.
 FileHandle openForWriting(const char *name);
 // The standard streams, switched to binary mode.
 FileHandle standardInput();
 FileHandle standardOutput();
+FileHandle standardError();
 
 // Read up to `size` bytes, retrying when interrupted: the count, 0 at the
 // end of the file, -1 on an error.
@@ -54,6 +57,38 @@ bool fullPathOf(const char *name, std::string &fullPath);
 // Whether two full paths name one file as text: exact on POSIX, ignoring
 // letter case on Windows.
 bool sameFullPath(const std::string &first, const std::string &second);
+
+// How the output name is written.
+struct OutputPlan {
+    bool replace = false;  // write a temporary file beside the target, then rename it over
+    std::string target;    // the file to replace: the name, or what its symbolic link points to
+    unsigned mode = 0666;  // permission bits the finished output gets (POSIX; ignored on Windows)
+};
+// Decide how `name` is written: replace when it does not exist yet, or is a regular
+// file with one link owned by the user, in a folder the program can write; otherwise
+// in place (devices, FIFOs, /dev/null, NUL, several links, another owner, ...).
+OutputPlan planOutput(const char *name);
+// A new file beside `target`, created exclusively (never an existing file), mode `mode`;
+// its name in `temporaryName`. noFile on failure (reason in lastError()).
+FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName);
+// Put `from` in place of `to` in one step (POSIX rename; Windows MoveFileEx with
+// MOVEFILE_REPLACE_EXISTING). False on failure.
+bool renameOver(const std::string &from, const std::string &to);
+// Remove a file; safe to call from the interruption handler.
+bool removeFile(const char *name);
+// Calls `cleanup` when the user interrupts the run or it is told to stop (POSIX: SIGINT,
+// SIGTERM, SIGHUP; Windows: Ctrl-C, Ctrl-Break, console close through a console control
+// handler), then ends the process as that signal would (POSIX: re-raise with the default
+// action; Windows: exit status 0xC000013A as Ctrl-C does).
+void onInterruption(void (*cleanup)());
+// A reader leaving a pipe does not end the process; the failed write reports it.
+void ignoreBrokenPipe();
+
+// The path the system reaches for `name`: its folder as the system resolves
+// it (symbolic links followed, ".." taken from where a link leads), then its
+// last component. Where the folder does not exist, the full path as text
+// (fullPathOf). False when neither can be had.
+bool systemPathOf(const char *name, std::string &path);
 
 // Milliseconds of a monotonic clock.
 std::int64_t monotonicMs();
