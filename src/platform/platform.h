@@ -82,6 +82,7 @@ bool removeFile(const char *name);
 // action; Windows: exit status 0xC000013A as Ctrl-C does).
 void onInterruption(void (*cleanup)());
 // A reader leaving a pipe does not end the process; the failed write reports it.
+// (POSIX: so does a file grown past the size limit, SIGXFSZ.)
 void ignoreBrokenPipe();
 
 // The path the system reaches for `name`: its folder as the system resolves

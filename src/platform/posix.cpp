@@ -325,6 +325,9 @@ void onInterruption(void (*cleanup)())
 void ignoreBrokenPipe()
 {
     signal(SIGPIPE, SIG_IGN);
+    // A file grown past the user's size limit (ulimit -f) is the same kind
+    // of failed write: reported, and the temporary file removed.
+    signal(SIGXFSZ, SIG_IGN);
 }
 
 bool systemPathOf(const char *name, std::string &path)
