@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <ostream>
 #include <regex>
 #include <string>
@@ -87,3 +88,52 @@ inline const std::string help = "Converts a specially coded text into a text wit
                                 "   --              the end of the options: a name after it may begin with -\n\n"
                                 "Please see the accompanying manual for details about data entry.\n"
                                 "\n";
+
+// The rows of frontend_test.cpp, and those only a POSIX system can run.
+const std::vector<CommandLineCase> &commandLines();
+const std::vector<CommandLineCase> &posixCommandLines();
+
+// The manual's tables of options and of messages, read from the manual.
+struct ManualTables {
+    std::vector<std::string> options;  // each option as written: -q, --quiet, ...
+    std::vector<std::string> messages; // each message the table names
+};
+
+// The words between backticks in a Markdown table cell.
+inline std::vector<std::string> quoted(const std::string &cell)
+{
+    std::vector<std::string> words;
+    for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open)) {
+        const std::size_t close = cell.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        words.push_back(cell.substr(open + 1, close - open - 1));
+        open = close + 1;
+    }
+    return words;
+}
+
+inline ManualTables readManualTables()
+{
+    std::ifstream file(std::string(TIVLAR_SOURCE_DIR) + "/docs/manual.md");
+    EXPECT_TRUE(file.good()) << "docs/manual.md is missing";
+    ManualTables tables;
+    std::string header;
+    for (std::string line; std::getline(file, line);) {
+        if (line.empty() || line[0] != '|') {
+            header.clear();
+        } else if (header.empty()) {
+            header = line;
+        } else if (line.rfind("|---", 0) != 0) {
+            const std::string first = line.substr(2, line.find(" |", 2) - 2);
+            if (header.rfind("| Option |", 0) == 0)
+                for (const std::string &option : quoted(first))
+                    tables.options.push_back(option);
+            if (header.rfind("| Message |", 0) == 0)
+                for (const std::string &message : quoted(first))
+                    tables.messages.push_back(message);
+        }
+    }
+    return tables;
+}
+

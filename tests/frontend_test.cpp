@@ -3,13 +3,14 @@
 // what only POSIX systems have (links, devices, signals) are in posix_test.cpp.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <set>
+
 #include "command_lines.h"
 #include "engine/state.h"
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
 #include "run_tivlar.h"
-
-namespace {
 
 // The rows are built when the tests are listed, after every constant of the
 // test helpers is ready.
@@ -21,6 +22,7 @@ const std::vector<CommandLineCase> &commandLines()
     const std::string unknown = "\n\aError: unknown option ";
     // The folder of the same-file rows: the input, and a folder to walk through.
     const Contents aAndSub = {{"a", precious}, {"sub", "<folder>"}};
+    const std::string tooLong(300, 'n');
 
     // clang-format off
     static const std::vector<CommandLineCase> rows = {
@@ -42,6 +44,8 @@ const std::vector<CommandLineCase> &commandLines()
         {"BothEmpty", aAndSub, {"", ""}, "", banner + usage, twoNames + "tivlar:  and  are the same file\n", 1, aAndSub},
         {"EmptyAndDot", aAndSub, {"", "."}, "", banner + usage, twoNames + "tivlar:  and . are the same file\n", 1, aAndSub},
         {"AbsoluteAndRelative", aAndSub, {"{}/a", "a"}, "", banner + usage, twoNames + "tivlar: {}/a and a are the same file\n", 1, aAndSub},
+
+        {"FullPathTooLong", {{"in", "x"}}, {"in", tooLong}, "", banner, "System error.\ntivlar: the full path of " + tooLong + " is longer than 254 characters\n", 1, {{"in", "x"}}},
 
         // A file that cannot be opened: the output name keeps what it had.
         {"MissingInput", {}, {"missing", "out"}, "", banner, openError + "tivlar: missing: No such file or directory\n", 1, {}},
@@ -89,6 +93,8 @@ const std::vector<CommandLineCase> &commandLines()
     return rows;
 }
 
+namespace {
+
 class CommandLines : public testing::TestWithParam<CommandLineCase> {};
 
 TEST_P(CommandLines, LeaveWhatTheyShould)
@@ -98,6 +104,30 @@ TEST_P(CommandLines, LeaveWhatTheyShould)
 
 INSTANTIATE_TEST_SUITE_P(Rows, CommandLines, testing::ValuesIn(commandLines()),
                          [](const auto &param) { return param.param.name; });
+
+// Every option the manual lists is the program's, and the help text lists
+// no other.
+TEST(Manual, OptionsTableIsTheProgramsOptions)
+{
+    const ManualTables manual = readManualTables();
+    ASSERT_GE(manual.options.size(), 7u) << "the table of options was not found";
+    ScratchFolder folder;
+    const RunResult helped = runTivlar({"-h"}, folder.path());
+    std::set<std::string> listed;
+    for (std::size_t at = helped.out.find("\n   -"); at != std::string::npos; at = helped.out.find("\n   -", at + 1)) {
+        const std::string line = helped.out.substr(at + 4, helped.out.find('\n', at + 1) - at - 4);
+        for (std::size_t start = 0; start < line.size() && line[start] == '-';) {
+            const std::size_t end = line.find_first_of(", ", start);
+            listed.insert(line.substr(start, end - start));
+            start = line.find_first_not_of(", ", end);
+        }
+    }
+    EXPECT_EQ(listed, std::set<std::string>(manual.options.begin(), manual.options.end()));
+    for (const std::string &option : manual.options) {
+        const RunResult run = runTivlar({option, "-", "-"}, folder.path(), "|aa|");
+        EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << option;
+    }
+}
 
 // The conversion through standard input and output is the conversion
 // through files, on an input that crosses many buffers.

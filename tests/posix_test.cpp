@@ -21,8 +21,6 @@
 #include "frontend/distinct_files.h"
 #include "run_tivlar.h"
 
-namespace {
-
 const std::vector<CommandLineCase> &posixCommandLines()
 {
     const std::string aa = "\xE0";
@@ -73,6 +71,8 @@ const std::vector<CommandLineCase> &posixCommandLines()
     // clang-format on
     return rows;
 }
+
+namespace {
 
 class PosixCommandLines : public testing::TestWithParam<CommandLineCase> {};
 
@@ -378,6 +378,20 @@ const std::vector<Fault> &faults()
          },
          {1, 0, banner + brokenPipe, "read 10"}, {{"in", plain}}},
 
+        // /dev/stdout that is a pipe: the pipe carries the document alone.
+        {"DevStdoutPiped", {{"in", "|aa|"}},
+         [](const std::string &folder, const std::string &err) {
+             Launched run = launch({"in", "/dev/stdout"}, folder, err, StandardOutput::pipe);
+             std::string piped;
+             char block[4096];
+             for (ssize_t got; (got = read(run.output, block, sizeof block)) > 0;)
+                 piped.append(block, std::size_t(got));
+             Ending ending = finish(run);
+             ending.note = notation(piped);
+             return ending;
+         },
+         {0, 0, banner + report(4), "<224>"}, {{"in", "|aa|"}}},
+
         // The console is a pipe whose reader has left: the error message
         // still reaches standard error, and a complete document is kept, but
         // the lost banner and report make the run fail.
@@ -521,6 +535,20 @@ TEST_P(Faults, LeaveWhatTheyShould)
 
 INSTANTIATE_TEST_SUITE_P(Rows, Faults, testing::ValuesIn(faults()),
                          [](const auto &param) { return param.param.name; });
+
+// Every message the manual explains is one that a row of the two tables shows.
+TEST(Manual, EveryMessageInTheManualIsShownByARow)
+{
+    const ManualTables manual = readManualTables();
+    ASSERT_GE(manual.messages.size(), 6u) << "the table of messages was not found";
+    for (const std::string &message : manual.messages) {
+        bool shown = false;
+        for (const auto *table : {&commandLines(), &posixCommandLines()})
+            for (const CommandLineCase &row : *table)
+                shown = shown || row.err.find(message + "\n") != std::string::npos;
+        EXPECT_TRUE(shown) << message;
+    }
+}
 
 TEST(Permissions, UnreadableInputLeavesOutputAlone)
 {
