@@ -465,6 +465,14 @@ const std::vector<Fault> &faults()
              return ending;
          },
          {0, 0, "", ""}, {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", "\xE0"}}, Needs::notRoot},
+        {"ReadOnlyOutputNotReplaced", {{"in", "|aa|"}, {"out", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             chmod((folder + "/out").c_str(), 0444);
+             Ending ending = simpleRun({"in", "out"}, folder, err);
+             chmod((folder + "/out").c_str(), 0644);
+             return ending;
+         },
+         {1, 0, openError + "tivlar: out: Permission denied\n", ""}, {{"in", "|aa|"}, {"out", earlier}}, Needs::notRoot},
         {"NewOutputInAnUnwritableFolder", {{"in", "|aa|"}, {"sub", "<folder>"}},
          [](const std::string &folder, const std::string &err) {
              chmod((folder + "/sub").c_str(), 0555);

@@ -67,6 +67,8 @@ struct OutputPlan {
 // Decide how `name` is written: replace when it does not exist yet, or is a regular
 // file with one link owned by the user, in a folder the program can write; otherwise
 // in place (devices, FIFOs, /dev/null, NUL, several links, another owner, ...).
+// A file the user may not write is written in place too, so opening it fails as it
+// always did.
 OutputPlan planOutput(const char *name);
 // A new file beside `target`, created exclusively (never an existing file), mode `mode`;
 // its name in `temporaryName`. noFile on failure (reason in lastError()).

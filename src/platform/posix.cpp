@@ -249,6 +249,10 @@ OutputPlan planOutput(const char *name)
         // only writing into it keeps what the user expects of it.
         if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != geteuid())
             return inPlace;
+        // A file the user made read-only is not replaced behind its back:
+        // opening it in place fails and says why.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return inPlace;
         plan.mode = unsigned(info.st_mode & 07777);
     } else {
         plan.mode = unsigned(0666 & ~currentUmask());
