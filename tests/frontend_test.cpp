@@ -1,139 +1,151 @@
-// The command line: refusals, errors, and what each leaves of the files.
+// The command line, row by row: options, "-" for the standard streams,
+// refusals, errors, and what each run leaves of the files. Rows that need
+// what only POSIX systems have (links, devices, signals) are in posix_test.cpp.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <fstream>
+#include <set>
 
+#include "command_lines.h"
+#include "engine/state.h"
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
-#include "engine/state.h"
 #include "run_tivlar.h"
+
+// The rows are built when the tests are listed, after every constant of the
+// test helpers is ready.
+const std::vector<CommandLineCase> &commandLines()
+{
+    const std::string aa = "\xE0";      // |aa| converted
+    const std::string precious = "|aa|"; // an input that must survive a refusal
+    const std::string sameFile = twoNames + "tivlar: a and a are the same file\n";
+    const std::string unknown = "\n\aError: unknown option ";
+    // The folder of the same-file rows: the input, and a folder to walk through.
+    const Contents aAndSub = {{"a", precious}, {"sub", "<folder>"}};
+    const std::string tooLong(300, 'n');
+
+    // clang-format off
+    static const std::vector<CommandLineCase> rows = {
+        // The two names, as always.
+        {"NoArgument", {}, {}, "", banner + usage, "", 1, {}},
+        {"OneArgument", {{"in", "x"}}, {"in"}, "", banner + usage, "\n\aError: insufficient number of parameters.\n", 1, {{"in", "x"}}},
+        {"TwoNames", {{"in", "|aa|"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
+        {"ArgumentsAfterTheSecondIgnored", {{"in", "|aa|"}}, {"in", "out", "in", "-x"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
+        {"ExistingOutputReplaced", {{"in", "new"}, {"out", "a much longer old content"}}, {"in", "out"}, "", banner + report(3), "", 0, {{"in", "new"}, {"out", "new"}}},
+        {"NamesDifferingInCaseAreTwoFiles", {{"a", "|oo|"}}, {"a", "A"}, "", banner + report(4), "", 0, {{"a", "|oo|"}, {"A", "\xBA"}}},
+        {"EarlyEndHasNoReport", {{"in", "|a"}}, {"in", "out"}, "", banner, "", 0, {{"in", "|a"}, {"out", "a"}}},
+
+        // One file named twice is refused before anything is opened.
+        {"SameName", aAndSub, {"a", "a"}, "", banner + usage, sameFile, 1, aAndSub},
+        {"DotComponent", aAndSub, {"a", "./a"}, "", banner + usage, twoNames + "tivlar: a and ./a are the same file\n", 1, aAndSub},
+        {"DotDotComponent", aAndSub, {"sub/../a", "a"}, "", banner + usage, twoNames + "tivlar: sub/../a and a are the same file\n", 1, aAndSub},
+        {"RepeatedSeparators", aAndSub, {"a", "sub//..//a"}, "", banner + usage, twoNames + "tivlar: a and sub//..//a are the same file\n", 1, aAndSub},
+        {"NotYetExisting", aAndSub, {"b", "./b"}, "", banner + usage, twoNames + "tivlar: b and ./b are the same file\n", 1, aAndSub},
+        {"BothEmpty", aAndSub, {"", ""}, "", banner + usage, twoNames + "tivlar:  and  are the same file\n", 1, aAndSub},
+        {"EmptyAndDot", aAndSub, {"", "."}, "", banner + usage, twoNames + "tivlar:  and . are the same file\n", 1, aAndSub},
+        {"AbsoluteAndRelative", aAndSub, {"{}/a", "a"}, "", banner + usage, twoNames + "tivlar: {}/a and a are the same file\n", 1, aAndSub},
+
+        {"FullPathTooLong", {{"in", "x"}}, {"in", tooLong}, "", banner, "System error.\ntivlar: the full path of " + tooLong + " is longer than 254 characters\n", 1, {{"in", "x"}}},
+
+        // A file that cannot be opened: the output name keeps what it had.
+        {"MissingInput", {}, {"missing", "out"}, "", banner, openError + "tivlar: missing: No such file or directory\n", 1, {}},
+        {"MissingInputKeepsOutput", {{"out", "earlier work"}}, {"missing", "out"}, "", banner, openError + "tivlar: missing: No such file or directory\n", 1, {{"out", "earlier work"}}},
+        {"FolderAsInput", {{"sub", "<folder>"}, {"out", "earlier work"}}, {"sub", "out"}, "", banner, openError + "tivlar: sub: Is a directory\n", 1, {{"sub", "<folder>"}, {"out", "earlier work"}}},
+        {"FolderAsOutput", {{"in", "x"}, {"sub", "<folder>"}}, {"in", "sub"}, "", banner, openError + "tivlar: sub: Is a directory\n", 1, {{"in", "x"}, {"sub", "<folder>"}}},
+        {"FolderAsOutputWithSlash", {{"in", "x"}, {"out", "<folder>"}}, {"in", "out/"}, "", banner, openError + "tivlar: out/: Is a directory\n", 1, {{"in", "x"}, {"out", "<folder>"}}},
+        {"OutputInMissingFolder", {{"in", "x"}}, {"in", "nowhere/out"}, "", banner, openError + "tivlar: nowhere/out: No such file or directory\n", 1, {{"in", "x"}}},
+
+        // Options.
+        {"HelpShort", {{"in", "x"}}, {"-h"}, "", banner + help, "", 0, {{"in", "x"}}},
+        {"HelpLong", {{"in", "x"}}, {"--help"}, "", banner + help, "", 0, {{"in", "x"}}},
+        {"HelpOpensNothing", {{"in", "x"}}, {"in", "--help", "out"}, "", banner + help, "", 0, {{"in", "x"}}},
+        {"VersionShort", {}, {"-V"}, "", "tivlar 1.0.0\n", "", 0, {}},
+        {"VersionLong", {{"in", "x"}}, {"--version", "in", "out"}, "", "tivlar 1.0.0\n", "", 0, {{"in", "x"}}},
+        {"UnknownShortOption", {{"in", "x"}}, {"-x", "in", "out"}, "", banner + usage, unknown + "-x.\n", 1, {{"in", "x"}}},
+        {"UnknownLongOption", {{"in", "x"}}, {"--frobnicate", "in", "out"}, "", banner + usage, unknown + "--frobnicate.\n", 1, {{"in", "x"}}},
+        {"ShortOptionsNotGrouped", {{"in", "x"}}, {"-qV", "in", "out"}, "", banner + usage, unknown + "-qV.\n", 1, {{"in", "x"}}},
+        {"UnknownOptionAfterQuiet", {{"in", "x"}}, {"-q", "-x"}, "", usage, unknown + "-x.\n", 1, {{"in", "x"}}},
+        {"FirstOfHelpAndUnknownDecides", {}, {"-x", "-h"}, "", banner + usage, unknown + "-x.\n", 1, {}},
+        {"Quiet", {{"in", "|aa|"}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
+        {"QuietBetweenTheNames", {{"in", "|aa|"}}, {"in", "--quiet", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
+        {"QuietKeepsErrors", {}, {"-q", "missing", "out"}, "", "", openError + "tivlar: missing: No such file or directory\n", 1, {}},
+        {"QuietKeepsUsage", {}, {"-q", "in"}, "", usage, "\n\aError: insufficient number of parameters.\n", 1, {}},
+        {"DoubleDashEndsOptions", {{"-x.rtf", "|aa|"}}, {"--", "-x.rtf", "out"}, "", banner + report(4), "", 0, {{"-x.rtf", "|aa|"}, {"out", aa}}},
+        {"DotSlashBeforeDash", {{"-x.rtf", "|aa|"}}, {"./-x.rtf", "out"}, "", banner + report(4), "", 0, {{"-x.rtf", "|aa|"}, {"out", aa}}},
+        {"DashAfterDoubleDashIsAStream", {}, {"--", "-", "out"}, "|aa|", banner + report(4), "", 0, {{"out", aa}}},
+
+        // "-": standard input and standard output, through the same streams as
+        // files. Standard output then carries the document alone.
+        {"StandardInputToFile", {}, {"-", "out"}, "|k.r.s.naa|", banner + report(11), "", 0, {{"out", bytes("k<231><249><245><224>")}}},
+        {"FileToStandardOutput", {{"in", "|aa|"}}, {"in", "-"}, "", aa, banner + report(4), 0, {{"in", "|aa|"}}},
+        {"StandardInputToStandardOutput", {}, {"-", "-"}, "|aa|", aa, banner + report(4), 0, {}},
+        {"EmptyStandardInput", {}, {"-", "-"}, "", "", banner + report(0), 0, {}},
+        {"QuietStandardStreams", {}, {"-q", "-", "-"}, "x|oo|\\'e9", "x\xBA\\'82", "", 0, {}},
+        {"MissingInputToStandardOutput", {}, {"missing", "-"}, "", "", banner + openError + "tivlar: missing: No such file or directory\n", 1, {}},
+        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner, 0, {}},
+
+        // The same-file refusal through a redirection, compared by identity.
+        {"InputRedirectedFromOutput", {{"a", precious}}, {"-", "a"}, "", banner + usage, twoNames + "tivlar: standard input and a are the same file\n", 1, {{"a", precious}}, inputFrom("a")},
+        {"OutputAppendedToInput", {{"a", precious}}, {"a", "-"}, "", "", banner + usage + twoNames + "tivlar: a and standard output are the same file\n", 1, {{"a", precious}}, appendTo("a")},
+        {"RedirectionToAnotherFile", {{"a", "|aa|"}, {"b", "old "}}, {"a", "-"}, "", "", banner + report(4), 0, {{"a", "|aa|"}, {"b", "old " + aa}}, appendTo("b")},
+    };
+    // clang-format on
+    return rows;
+}
 
 namespace {
 
-const std::string twoNames = "\n\aError: two different file names should be given.\n";
-const std::string openError = "\n\nError while opening or closing a file.\n";
-const std::string ioError = "\n\nError while reading or writing a file.\n";
+class CommandLines : public testing::TestWithParam<CommandLineCase> {};
 
-bool hasReport(const RunResult &run)
+TEST_P(CommandLines, LeaveWhatTheyShould)
 {
-    return run.out.find("Number of processed characters: ") != std::string::npos;
+    runCommandLine(GetParam());
 }
 
-TEST(CommandLine, NoArgumentPrintsUsageOnly)
-{
-    ScratchFolder folder;
-    const RunResult run = runTivlar({}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner + usage);
-    EXPECT_EQ(run.err, "");
-}
-
-TEST(CommandLine, OneArgumentIsTooFew)
-{
-    ScratchFolder folder;
-    writeFile(folder / "in", "x");
-    const RunResult run = runTivlar({"in"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner + usage);
-    EXPECT_EQ(run.err, "\n\aError: insufficient number of parameters.\n");
-}
-
-TEST(CommandLine, ArgumentsAfterTheSecondAreIgnored)
-{
-    ScratchFolder folder;
-    writeFile(folder / "in", "|aa|");
-    const RunResult run = runTivlar({"in", "out", "in", "more"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readFile(folder / "out"), "\xE0");
-    EXPECT_TRUE(hasReport(run));
-}
-
-// Two names for one file are refused before anything is opened: the input
-// keeps its content and no output name is created.
-struct SameFile {
-    const char *name;
-    const char *input;
-    const char *output;
-};
-
-void PrintTo(const SameFile &names, std::ostream *out)
-{
-    *out << '"' << names.input << "\" \"" << names.output << '"';
-}
-
-class OneFileTwoNames : public testing::TestWithParam<SameFile> {};
-
-TEST_P(OneFileTwoNames, IsRefused)
-{
-    ScratchFolder folder;
-    mkdir((folder / "sub").c_str(), 0700);
-    writeFile(folder / "a", "|aa|");
-    const RunResult run = runTivlar({GetParam().input, GetParam().output}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner + usage);
-    EXPECT_EQ(run.err, twoNames);
-    EXPECT_EQ(readFile(folder / "a"), "|aa|");
-    EXPECT_FALSE(fileExists(folder / "b"));
-}
-
-const SameFile sameFiles[] = {
-    {"SameName", "a", "a"},
-    {"DotComponent", "a", "./a"},
-    {"DotDotComponent", "sub/../a", "a"},
-    {"RepeatedSeparators", "a", "sub//..//a"},
-    {"NotYetExisting", "b", "./b"},
-    {"BothEmpty", "", ""},
-    {"EmptyAndDot", "", "."},
-};
-
-INSTANTIATE_TEST_SUITE_P(Names, OneFileTwoNames, testing::ValuesIn(sameFiles),
+INSTANTIATE_TEST_SUITE_P(Rows, CommandLines, testing::ValuesIn(commandLines()),
                          [](const auto &param) { return param.param.name; });
 
-TEST(CommandLine, AbsoluteAndRelativeNameForOneFileRefused)
+// Every option the manual lists is the program's, and the help text lists
+// no other.
+TEST(Manual, OptionsTableIsTheProgramsOptions)
 {
+    const ManualTables manual = readManualTables();
+    ASSERT_GE(manual.options.size(), 7u) << "the table of options was not found";
     ScratchFolder folder;
-    writeFile(folder / "a", "x");
-    const RunResult run = runTivlar({folder / "a", "a"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, twoNames);
-    EXPECT_EQ(readFile(folder / "a"), "x");
+    const RunResult helped = runTivlar({"-h"}, folder.path());
+    std::set<std::string> listed;
+    for (std::size_t at = helped.out.find("\n   -"); at != std::string::npos; at = helped.out.find("\n   -", at + 1)) {
+        const std::string line = helped.out.substr(at + 4, helped.out.find('\n', at + 1) - at - 4);
+        for (std::size_t start = 0; start < line.size() && line[start] == '-';) {
+            const std::size_t end = line.find_first_of(", ", start);
+            listed.insert(line.substr(start, end - start));
+            start = line.find_first_not_of(", ", end);
+        }
+    }
+    EXPECT_EQ(listed, std::set<std::string>(manual.options.begin(), manual.options.end()));
+    for (const std::string &option : manual.options) {
+        const RunResult run = runTivlar({option, "-", "-"}, folder.path(), "|aa|");
+        EXPECT_EQ(run.err.find("unknown option"), std::string::npos) << option;
+    }
 }
 
-TEST(CommandLine, NamesDifferingInCaseAreTwoFiles)
+// The conversion through standard input and output is the conversion
+// through files, on an input that crosses many buffers.
+TEST(StandardStreams, LargeInputConvertsAsFromFiles)
 {
+    std::string input;
+    for (int i = 0; input.size() < 3 * 1024 * 1024; ++i)
+        input += "The word |k.r.s.naa| is \\'e9 |;s\\'e2aa| " + std::to_string(i) + "\n";
     ScratchFolder folder;
-    writeFile(folder / "a", "|oo|");
-    const RunResult run = runTivlar({"a", "A"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readFile(folder / "A"), "\xBA");
-    EXPECT_EQ(readFile(folder / "a"), "|oo|");
-}
-
-// A link makes two different texts name one file; opening the output would
-// empty the input before it is read.
-TEST(CommandLine, SymbolicLinkToInputRefused)
-{
-    ScratchFolder folder;
-    writeFile(folder / "a", "precious");
-    ASSERT_EQ(symlink("a", (folder / "b").c_str()), 0);
-    const RunResult run = runTivlar({"a", "b"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner + usage);
-    EXPECT_EQ(run.err, twoNames);
-    EXPECT_EQ(readFile(folder / "a"), "precious");
-}
-
-TEST(CommandLine, HardLinkToInputRefused)
-{
-    ScratchFolder folder;
-    writeFile(folder / "a", "precious");
-    ASSERT_EQ(link((folder / "a").c_str(), (folder / "b").c_str()), 0);
-    const RunResult run = runTivlar({"b", "a"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, twoNames);
-    EXPECT_EQ(readFile(folder / "a"), "precious");
+    writeFile(folder / "in", input);
+    const RunResult files = runTivlar({"in", "out"}, folder.path());
+    ASSERT_EQ(files.status, 0);
+    const RunResult streams = runTivlar({"-", "-"}, folder.path(), input);
+    EXPECT_EQ(streams.status, 0);
+    EXPECT_EQ(withoutTime(streams.err), banner + report(static_cast<long long>(input.size())));
+    const std::string converted = readFile(folder / "out");
+    EXPECT_LT(converted.size(), input.size());
+    EXPECT_TRUE(streams.out == converted) << "the conversions differ";
 }
 
 // The full path of a name may have 254 characters, not one more.
@@ -143,6 +155,7 @@ TEST(CommandLine, FullPathLengthLimit)
     writeFile(folder / "in", "x");
     const std::size_t room = maxFullPath - folder.path().size() - 1;
     const std::string longest(room, 'n'), tooLong(room + 1, 'n');
+    const std::string detail = "tivlar: the full path of " + tooLong + " is longer than 254 characters\n";
 
     const RunResult accepted = runTivlar({"in", longest}, folder.path());
     EXPECT_EQ(accepted.status, 0);
@@ -151,116 +164,18 @@ TEST(CommandLine, FullPathLengthLimit)
     const RunResult refused = runTivlar({"in", tooLong}, folder.path());
     EXPECT_EQ(refused.status, 1);
     EXPECT_EQ(refused.out, banner);
-    EXPECT_EQ(refused.err, "System error.\n");
+    EXPECT_EQ(refused.err, "System error.\n" + detail);
     EXPECT_FALSE(fileExists(folder / tooLong));
 
     const RunResult inputRefused = runTivlar({tooLong, "out"}, folder.path());
     EXPECT_EQ(inputRefused.status, 1);
-    EXPECT_EQ(inputRefused.err, "System error.\n");
-    EXPECT_FALSE(fileExists(folder / "out"));
-}
-
-// A run that cannot read its input leaves the output name as it was.
-TEST(CommandLine, MissingInputLeavesOutputAlone)
-{
-    ScratchFolder folder;
-    RunResult run = runTivlar({"missing", "out"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner);
-    EXPECT_EQ(run.err, openError);
+    EXPECT_EQ(inputRefused.err, "System error.\n" + detail);
     EXPECT_FALSE(fileExists(folder / "out"));
 
-    writeFile(folder / "out", "earlier work");
-    run = runTivlar({"missing", "out"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(readFile(folder / "out"), "earlier work");
-}
-
-TEST(CommandLine, FolderAsInputLeavesOutputAlone)
-{
-    ScratchFolder folder;
-    mkdir((folder / "sub").c_str(), 0700);
-    writeFile(folder / "out", "earlier work");
-    const RunResult run = runTivlar({"sub", "out"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, openError);
-    EXPECT_EQ(readFile(folder / "out"), "earlier work");
-}
-
-TEST(CommandLine, UnreadableInputLeavesOutputAlone)
-{
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
-    ScratchFolder folder;
-    writeFile(folder / "in", "x");
-    chmod((folder / "in").c_str(), 0);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, openError);
-    EXPECT_FALSE(fileExists(folder / "out"));
-}
-
-TEST(CommandLine, OutputThatCannotBeOpened)
-{
-    ScratchFolder folder;
-    writeFile(folder / "in", "x");
-    mkdir((folder / "sub").c_str(), 0700);
-    const RunResult run = runTivlar({"in", "sub"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner);
-    EXPECT_EQ(run.err, openError);
-    EXPECT_EQ(readFile(folder / "in"), "x");
-}
-
-TEST(CommandLine, ExistingOutputIsReplaced)
-{
-    ScratchFolder folder;
-    writeFile(folder / "in", "new");
-    writeFile(folder / "out", "a much longer old content");
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(readFile(folder / "out"), "new");
-}
-
-// A full disk is never reported as success, on the normal path or on the
-// early end after a vowel.
-TEST(CommandLine, WriteFailureIsAnError)
-{
-    for (const std::string &input : {std::string("plain text"), std::string("|a"), std::string(1 << 20, 'x')}) {
-        ScratchFolder folder;
-        writeFile(folder / "in", input);
-        const RunResult run = runTivlar({"in", "/dev/full"}, folder.path());
-        EXPECT_EQ(run.status, 1) << input.size();
-        EXPECT_EQ(run.out, banner);
-        EXPECT_EQ(run.err, ioError);
-    }
-}
-
-// Reading a process's own memory from address 0 fails with an I/O error.
-TEST(CommandLine, ReadFailureIsAnError)
-{
-    ScratchFolder folder;
-    const RunResult run = runTivlar({"/proc/self/mem", "out"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, banner);
-    EXPECT_EQ(run.err, ioError);
-}
-
-// The count is exact past 2 and 4 GiB. A sparse file costs no disk.
-TEST(CommandLine, CountsInputsLargerThan4GiB)
-{
-    if (inputBufferSize < 4096)
-        GTEST_SKIP() << "too slow with the tiny buffers of this build";
-    ScratchFolder folder;
-    const off_t size = (off_t(1) << 32) + 3;
-    const int fd = open((folder / "in").c_str(), O_WRONLY | O_CREAT, 0600);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(ftruncate(fd, size), 0);
-    close(fd);
-    const RunResult run = runTivlar({"in", "/dev/null"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_NE(run.out.find("Number of processed characters: 4294967299\n"), std::string::npos)
-        << run.out;
+    // Standard input has no full path to be too long.
+    const RunResult streamAccepted = runTivlar({"-", longest}, folder.path(), "y");
+    EXPECT_EQ(streamAccepted.status, 0);
+    EXPECT_EQ(readFile(folder / longest), "y");
 }
 
 // The report's time is whole seconds and two truncated decimals after a comma.
@@ -276,38 +191,9 @@ TEST(Report, Arithmetic)
         charCount = 5000000000;
         testing::internal::CaptureStdout();
         printReport(row.ms);
-        std::fflush(stdout);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string("Time used:                      ") + row.shown + " sec\n" +
                       "Number of processed characters: 5000000000\n");
-    }
-}
-
-TEST(FullPath, ResolvedAsText)
-{
-    char cwd[4096];
-    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-    const std::string here = cwd;
-    const std::string parent = here.substr(0, here.rfind('/')).empty() ? "/" : here.substr(0, here.rfind('/'));
-    const struct {
-        const char *name;
-        std::string full;
-    } rows[] = {
-        {"", here},
-        {".", here},
-        {"a", here + "/a"},
-        {"./a/./b", here + "/a/b"},
-        {"a//b/", here + "/a/b"},
-        {"..", parent},
-        {"/x/../y", "/y"},
-        {"/..", "/"},
-        {"/../../a", "/a"},
-        {"/", "/"},
-    };
-    for (const auto &row : rows) {
-        char full[maxFullPath + 1];
-        ASSERT_TRUE(resolveFullPath(row.name, full)) << row.name;
-        EXPECT_EQ(std::string(full), row.full) << row.name;
     }
 }
 

@@ -9,10 +9,10 @@
 #include "run_tivlar.h"
 
 // Run `program` with `args` in the folder `folder`, its standard input
-// reading `input` (none: the null device). The outputs are the bytes as
-// written.
+// reading `input` through a pipe (none: the null device), its streams
+// redirected as `redirect` says. The outputs are the bytes as written.
 RunResult runProcess(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
-                     const std::optional<std::string> &input);
+                     const std::optional<std::string> &input, const Redirections &redirect);
 
 // Console text as lines ending in "\n". Windows programs end their console
 // lines with CR LF; read as text, as a Windows program would read them, they

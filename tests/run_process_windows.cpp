@@ -56,9 +56,12 @@ HANDLE inheritedFile(const std::wstring &name, DWORD access, DWORD disposition)
 } // namespace
 
 RunResult runProcess(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
-                     const std::optional<std::string> &input)
+                     const std::optional<std::string> &input, const Redirections &redirect)
 {
-    const std::string outFile = folder + "\\.stdout", errFile = folder + "\\.stderr", inFile = folder + "\\.stdin";
+    // The captures live apart from the folder, whose contents tests look at.
+    const ScratchFolder captures;
+    const std::string outFile = captures / "stdout", errFile = captures / "stderr", inFile = captures / "stdin";
+    const std::string inputName = redirect.inputFrom.empty() ? std::string() : folder + "\\" + redirect.inputFrom;
     if (input)
         writeFile(inFile, *input);
 
@@ -72,8 +75,13 @@ RunResult runProcess(const std::string &program, const std::vector<std::string> 
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = inheritedFile(input ? wide(inFile) : L"NUL", GENERIC_READ, OPEN_EXISTING);
-    startup.hStdOutput = inheritedFile(wide(outFile), GENERIC_WRITE, CREATE_ALWAYS);
+    startup.hStdInput = inheritedFile(!inputName.empty() ? wide(inputName) : input ? wide(inFile) : L"NUL",
+                                      GENERIC_READ, OPEN_EXISTING);
+    startup.hStdOutput = !redirect.appendTo.empty()
+                             ? inheritedFile(wide(folder + "\\" + redirect.appendTo), FILE_APPEND_DATA, OPEN_EXISTING)
+                         : !redirect.outputTo.empty()
+                             ? inheritedFile(wide(folder + "\\" + redirect.outputTo), GENERIC_WRITE, CREATE_ALWAYS)
+                             : inheritedFile(wide(outFile), GENERIC_WRITE, CREATE_ALWAYS);
     startup.hStdError = inheritedFile(wide(errFile), GENERIC_WRITE, CREATE_ALWAYS);
     PROCESS_INFORMATION process{};
     const BOOL started = CreateProcessW(wide(program).c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0,
@@ -94,12 +102,8 @@ RunResult runProcess(const std::string &program, const std::vector<std::string> 
     } else {
         result.status = 127;
     }
-    result.out = readFile(outFile);
+    result.out = redirect.appendTo.empty() && redirect.outputTo.empty() ? readFile(outFile) : std::string();
     result.err = readFile(errFile);
-    DeleteFileW(wide(outFile).c_str());
-    DeleteFileW(wide(errFile).c_str());
-    if (input)
-        DeleteFileW(wide(inFile).c_str());
     return result;
 }
 

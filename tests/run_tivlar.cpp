@@ -59,12 +59,57 @@ ScratchFolder::~ScratchFolder()
 }
 
 RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
-                    const std::optional<std::string> &input)
+                    const std::optional<std::string> &input, const Redirections &redirect)
 {
-    RunResult result = runProcess(TIVLAR_BINARY, args, folder, input);
+    RunResult result = runProcess(TIVLAR_BINARY, args, folder, input, redirect);
     result.out = consoleText(result.out);
     result.err = consoleText(result.err);
     return result;
+}
+
+namespace {
+
+void listInto(Contents &contents, const std::filesystem::path &folder, const std::string &prefix)
+{
+    std::error_code error;
+    for (const std::filesystem::directory_entry &entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = prefix + nameOf(entry.path().filename());
+        if (entry.is_symlink())
+            contents[name] = "-> " + nameOf(std::filesystem::read_symlink(entry.path()));
+        else if (entry.is_directory()) {
+            contents[name] = "<folder>";
+            listInto(contents, entry.path(), name + "/");
+        } else
+            contents[name] = readFile(nameOf(entry.path()));
+    }
+}
+
+} // namespace
+
+Contents contentsOf(const std::string &folder)
+{
+    Contents contents;
+    listInto(contents, pathOf(folder), "");
+    return contents;
+}
+
+void makeContents(const std::string &folder, const Contents &contents)
+{
+    // Files first, so that a link may name any of them.
+    for (const auto &[name, what] : contents) {
+        const std::string path = folder + "/" + name;
+        if (what == "<folder>")
+            std::filesystem::create_directory(pathOf(path));
+        else if (what.rfind("-> ", 0) != 0 && what.rfind("= ", 0) != 0)
+            writeFile(path, what);
+    }
+    for (const auto &[name, what] : contents) {
+        const std::filesystem::path path = pathOf(folder + "/" + name);
+        if (what.rfind("-> ", 0) == 0)
+            std::filesystem::create_symlink(pathOf(what.substr(3)), path);
+        if (what.rfind("= ", 0) == 0)
+            std::filesystem::create_hard_link(pathOf(folder + "/" + what.substr(2)), path);
+    }
 }
 
 std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,

@@ -1,6 +1,7 @@
 // Running the built program in a scratch folder, as a user would.
 #pragma once
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,11 +28,46 @@ struct RunResult {
     std::string err; // what it wrote to standard error
 };
 
+// Where a run's standard streams come from and go to, beyond the usual
+// (standard output and standard error captured). POSIX only.
+struct Redirections {
+    std::string inputFrom; // "< NAME": standard input read from this file of the folder
+    std::string appendTo;  // ">> NAME": standard output appended to this file of the folder (out stays empty)
+    std::string outputTo;  // "> NAME": the same, the file emptied first
+};
+inline Redirections inputFrom(const std::string &name)
+{
+    Redirections redirect;
+    redirect.inputFrom = name;
+    return redirect;
+}
+inline Redirections appendTo(const std::string &name)
+{
+    Redirections redirect;
+    redirect.appendTo = name;
+    return redirect;
+}
+inline Redirections outputTo(const std::string &name)
+{
+    Redirections redirect;
+    redirect.outputTo = name;
+    return redirect;
+}
+
 // Run tivlar with `args` in the folder `folder`, its standard input reading
-// `input` (none: the null device). The outputs are console text, each line
-// ending in "\n" on every system.
+// `input` through a pipe (none: the null device). The outputs are console
+// text, each line ending in "\n" on every system.
 RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
-                    const std::optional<std::string> &input = std::nullopt);
+                    const std::optional<std::string> &input = std::nullopt, const Redirections &redirect = {});
+
+// What a folder holds, its subfolders' files included ("sub/name"): each
+// name with the bytes of its file, "<folder>" for a folder and "-> TARGET"
+// for a symbolic link.
+using Contents = std::map<std::string, std::string>;
+Contents contentsOf(const std::string &folder);
+// Makes what `contents` describes in `folder`, in the same notation, and
+// "= NAME" for a hard link to the file NAME made before it.
+void makeContents(const std::string &folder, const Contents &contents);
 
 // Runs each input through the program in one document, one input a line,
 // each wrapped in `open` and `close`, and gives what each line became.

@@ -107,7 +107,7 @@ TEST_P(OneFileTwoWindowsNames, IsRefused)
     const RunResult run = runTivlar({GetParam().input, GetParam().output}, folder.path());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, banner + usage);
-    EXPECT_EQ(run.err, twoNames);
+    EXPECT_EQ(run.err, twoNames + "tivlar: " + GetParam().input + " and " + GetParam().output + " are the same file\n");
     EXPECT_EQ(readFile(folder / "a.txt"), "|aa|");
     EXPECT_EQ(readFile(folder / "\xC3\xA9.txt"), "|ii|");
     EXPECT_EQ(namesIn(folder), before);
@@ -157,7 +157,7 @@ TEST(WindowsNames, HardLinkToInputRefused)
     ASSERT_TRUE(CreateHardLinkA((folder / "b.txt").c_str(), (folder / "a.txt").c_str(), nullptr));
     const RunResult run = runTivlar({"b.txt", "a.txt"}, folder.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, twoNames);
+    EXPECT_EQ(run.err, twoNames + "tivlar: b.txt and a.txt are the same file\n");
     EXPECT_EQ(readFile(folder / "a.txt"), "precious");
 }
 
@@ -255,7 +255,7 @@ TEST(WindowsFiles, NamesInAnyScript)
 TEST(WindowsConsole, LinesEndWithCrLf)
 {
     ScratchFolder folder;
-    const RunResult run = runProcess(TIVLAR_BINARY, {}, folder.path(), std::nullopt);
+    const RunResult run = runProcess(TIVLAR_BINARY, {}, folder.path(), std::nullopt, {});
     EXPECT_EQ(run.status, 1);
     const std::string firstLines = "\r\ntivlar, the diacritical text converter, by the tivlar developers\r\n";
     EXPECT_EQ(run.out.substr(0, firstLines.size()), firstLines);

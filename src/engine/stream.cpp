@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 #include "state.h"
@@ -11,8 +12,18 @@ namespace {
 unsigned char inputBuffer[inputBufferSize + inputPadding];
 OutputByte outputBuffer[inputBufferSize + outputSlack];
 
-// Write out the buffered output. After a failed write the output is dropped:
-// the run will fail anyway, and the scan must still reach its end.
+std::string inputReason, outputReason;
+
+// From here on every read gives endOfInput.
+void endInput()
+{
+    inputStream.atEnd = true;
+    inputStream.next = inputStream.end = inputBuffer;
+}
+
+// Write out the buffered output. The first failed write drops the rest and
+// ends the input: the run has failed, and reading on (an endless pipe into a
+// full disk) would only delay saying so.
 void flushOutput()
 {
     const OutputByte *from = outputBuffer;
@@ -20,10 +31,13 @@ void flushOutput()
     outputStream.next = outputBuffer;
     while (from < to && !outputStream.failed) {
         const std::ptrdiff_t written = writeBlock(outputStream.fd, from, std::size_t(to - from));
-        if (written > 0)
+        if (written > 0) {
             from += written;
-        else
+        } else {
             outputStream.failed = true;
+            outputReason = lastError();
+            endInput();
+        }
     }
 }
 
@@ -49,8 +63,7 @@ bool openInputStream(const char *name)
     const FileHandle fd = openForReading(name);
     if (fd == noFile)
         return false;
-    inputStream.fd = fd;
-    inputStream.next = inputStream.end = inputBuffer;
+    attachInputStream(fd);
     return true;
 }
 
@@ -59,9 +72,20 @@ bool openOutputStream(const char *name)
     const FileHandle fd = openForWriting(name);
     if (fd == noFile)
         return false;
+    attachOutputStream(fd);
+    return true;
+}
+
+void attachInputStream(int fd)
+{
+    inputStream.fd = fd;
+    inputStream.next = inputStream.end = inputBuffer;
+}
+
+void attachOutputStream(int fd)
+{
     outputStream.fd = fd;
     outputStream.next = outputBuffer;
-    return true;
 }
 
 CharValue refillAndRead()
@@ -70,12 +94,16 @@ CharValue refillAndRead()
         return endOfInput;
     checkOutputBound();
     flushOutput();
+    if (inputStream.atEnd)
+        return endOfInput;
 
     const std::ptrdiff_t got = readInput(0);
     if (got <= 0) {
-        inputStream.failed = got < 0;
-        inputStream.atEnd = true;
-        inputStream.next = inputStream.end = inputBuffer;
+        if (got < 0) {
+            inputStream.failed = true;
+            inputReason = lastError();
+        }
+        endInput();
         return endOfInput;
     }
     charCount += got;
@@ -92,6 +120,8 @@ std::size_t fillAhead(std::size_t wanted)
         return kept;
     checkOutputBound();
     flushOutput();
+    if (inputStream.atEnd) // the write failed: the run stops here
+        return 0;
 
     std::memmove(inputBuffer, inputStream.next, kept);
     // A pipe may hand over fewer bytes than asked for: read until enough
@@ -99,7 +129,10 @@ std::size_t fillAhead(std::size_t wanted)
     while (kept < wanted) {
         const std::ptrdiff_t got = readInput(kept);
         if (got <= 0) {
-            inputStream.failed = got < 0;
+            if (got < 0) {
+                inputStream.failed = true;
+                inputReason = lastError();
+            }
             inputStream.atEnd = true;
             break;
         }
@@ -115,6 +148,8 @@ std::size_t fillAhead(std::size_t wanted)
 bool closeInputStream()
 {
     const bool closed = closeFile(inputStream.fd);
+    if (!closed && !inputStream.failed)
+        inputReason = lastError();
     inputStream.fd = -1;
     return closed && !inputStream.failed;
 }
@@ -123,6 +158,18 @@ bool closeOutputStream()
 {
     flushOutput();
     const bool closed = closeFile(outputStream.fd);
+    if (!closed && !outputStream.failed)
+        outputReason = lastError();
     outputStream.fd = -1;
     return closed && !outputStream.failed;
+}
+
+const char *inputFailure()
+{
+    return inputReason.c_str();
+}
+
+const char *outputFailure()
+{
+    return outputReason.c_str();
 }

@@ -54,10 +54,19 @@ struct OutputStream {
 bool openInputStream(const char *name);
 // Open for binary writing, creating the file or emptying it.
 bool openOutputStream(const char *name);
+// Read from, or write to, a file that is already open: a standard stream, or
+// the temporary file that will replace the output.
+void attachInputStream(int fd);
+void attachOutputStream(int fd);
 // Close; false if a read error ended the input or closing failed.
 bool closeInputStream();
 // Write out what is buffered and close; false if any write or the close failed.
+// The first failed write also ends the input, so the scan stops at once.
 bool closeOutputStream();
+// The system's reason for the failure of the input or of the output, once
+// the close has reported it.
+const char *inputFailure();
+const char *outputFailure();
 
 // Flush the output, then fill the input buffer afresh. Returns the first new
 // byte, counted, or endOfInput when the file is exhausted.

@@ -1,27 +1,34 @@
 #include "distinct_files.h"
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "options.h"
 #include "platform/platform.h"
+#include "report.h"
 
 namespace {
 
-// Both names exist and are one file: a link, or the same folder reached two
-// ways. Opening the output would then empty the input before it is read.
-bool sameFileOnDisk(const char *inputName, const char *outputName)
-{
-    FileIdentity input, output;
-    return identityOfName(inputName, input) && identityOfName(outputName, output) && input == output;
-}
-
+// Only a real name has a full path; "-" is a standard stream.
 bool resolveOrComplain(const char *name, std::string &fullPath)
 {
+    if (isStandardStream(name))
+        return true;
     if (fullPathOf(name, fullPath) && fullPath.size() <= maxFullPath)
         return true;
-    std::fputs("System error.\n", stderr);
+    const std::string reason = lastError();
+    complain("System error.\n");
+    if (fullPath.size() > maxFullPath)
+        explain(("the full path of " + std::string(name) + " is longer than 254 characters").c_str());
+    else
+        explain(name, reason.c_str());
     return false;
+}
+
+// The file a name or a standard stream is, if there is one.
+bool identityOf(const char *name, FileHandle stream, FileIdentity &identity)
+{
+    return isStandardStream(name) ? identityOfFile(stream, identity) : identityOfName(name, identity);
 }
 
 } // namespace
@@ -42,9 +49,26 @@ int checkDistinctFiles(const char *inputName, const char *outputName)
         return 1;
     if (!resolveOrComplain(outputName, outputPath))
         return 1;
-    if (sameFullPath(inputPath, outputPath))
-        return -1;
-    if (sameFileOnDisk(inputName, outputName))
-        return -1;
-    return 0;
+    const bool inputStream = isStandardStream(inputName), outputStream = isStandardStream(outputName);
+    // Standard input and standard output are two streams, whatever they are
+    // connected to (one terminal, for instance).
+    if (inputStream && outputStream)
+        return 0;
+
+    // Where both files exist, they are the same file exactly when they have
+    // one identity: a link, a folder reached two ways, a standard stream
+    // redirected from or to the other name.
+    FileIdentity input, output;
+    if (identityOf(inputName, standardInput(), input) && identityOf(outputName, standardOutput(), output))
+        return input == output ? -1 : 0;
+    if (inputStream || outputStream)
+        return 0;
+
+    // Otherwise the names are compared as the system reads them: a ".."
+    // after a symbolic link leads out of where the link points, not back out
+    // of the link's own folder.
+    std::string inputSystemPath, outputSystemPath;
+    if (systemPathOf(inputName, inputSystemPath) && systemPathOf(outputName, outputSystemPath))
+        return sameFullPath(inputSystemPath, outputSystemPath) ? -1 : 0;
+    return sameFullPath(inputPath, outputPath) ? -1 : 0;
 }

@@ -14,5 +14,7 @@ inline constexpr std::size_t maxFullPath = 254;
 bool resolveFullPath(const char *name, char *fullPath);
 
 // 0 when the names denote two different files, -1 when they denote the same
-// one, 1 when a name cannot be resolved ("System error." has been written).
+// one, 1 when a name cannot be resolved ("System error." and its detail line
+// have been written). The name "-" stands for standard input as the input
+// and for standard output as the output.
 int checkDistinctFiles(const char *inputName, const char *outputName);

@@ -1,10 +1,12 @@
 // tivlar: converts transliterated text typed in coded regions of an RTF or
 // Windows-1252 document into the codes of a diacritical font.
-#include <cstdio>
+#include <string>
 
 #include "../engine/converter.h"
 #include "../engine/state.h"
 #include "distinct_files.h"
+#include "options.h"
+#include "platform/platform.h"
 #include "report.h"
 
 #ifndef TIVLAR_VERSION
@@ -17,44 +19,108 @@ DiacriticConverter theConverter;
 
 namespace {
 
+const char *const openError = "\n\nError while opening or closing a file.\n";
+const char *const readWriteError = "\n\nError while reading or writing a file.\n";
+
 void printBanner()
 {
-    std::fputs("\ntivlar, the diacritical text converter, by the tivlar developers\n", stdout);
-    std::fputs("Version " TIVLAR_VERSION "\n\n", stdout);
+    printText("\ntivlar, the diacritical text converter, by the tivlar developers\n");
+    printText("Version " TIVLAR_VERSION "\n\n");
 }
 
-void printUsage()
+// How a file is named in a message: its name, or the stream "-" stands for.
+std::string shown(const char *name, const char *stream)
 {
-    std::fputs("Converts a specially coded text into a text with appropriate\n", stdout);
-    std::fputs("ASCII codes for use with a Pradix-coded diacritical font.\n\n", stdout);
-    std::fputs("Usage:\n   tivlar <input_file_name> <output_file_name>\n\n", stdout);
-    std::fputs("Please see the accompanying manual for details about data entry.\n", stdout);
-    std::fputs("\n", stdout);
+    return isStandardStream(name) ? stream : name;
 }
 
-void complain(const char *message)
+// Whether the output name is standard output itself: "-", or a name such
+// as /dev/stdout, or the file standard output is redirected to. The
+// document then goes through standard output, so that it lands where the
+// shell left the stream (">>" appends), and the console texts go elsewhere.
+bool isStandardOutput(const char *outputName)
 {
-    std::fflush(stdout);
-    std::fputs(message, stderr);
+    if (isStandardStream(outputName))
+        return true;
+    FileIdentity output, standard;
+    return identityOfName(outputName, output) && identityOfFile(consoleOutput(), standard) &&
+           output == standard;
+}
+
+// The temporary file that becomes the output once it is complete; removed
+// when the run fails or is interrupted, so the output name keeps what it had.
+std::string temporaryName;
+const char *volatile pendingTemporary = nullptr;
+
+void removePendingTemporary()
+{
+    if (pendingTemporary != nullptr)
+        removeFile(pendingTemporary);
+}
+
+void dropTemporary()
+{
+    removePendingTemporary();
+    pendingTemporary = nullptr;
+}
+
+// A console text that could not be written makes the run fail, though the
+// document is complete: the user was told less than the program said.
+int consoleStatus()
+{
+    if (!consoleFailed())
+        return 0;
+    complain(readWriteError);
+    explain(consoleName(), consoleFailure());
+    return 1;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    printBanner();
-    if (argc < 3) {
+    // A reader leaving the console or the output pipe ends no run: the
+    // failed write says so, and a file being written is finished or removed.
+    ignoreBrokenPipe();
+    onInterruption(removePendingTemporary);
+
+    const CommandLine line = readCommandLine(argc, argv);
+    if (line.version) {
+        printText("tivlar " TIVLAR_VERSION "\n");
+        return consoleStatus();
+    }
+    if (line.help) {
+        printBanner();
+        printHelp();
+        return consoleStatus();
+    }
+    const bool toStandardOutput = line.names == 2 && isStandardOutput(line.outputName);
+    if (toStandardOutput)
+        moveConsoleToStandardError();
+
+    if (!line.quiet)
+        printBanner();
+    if (line.unknownOption != nullptr) {
         printUsage();
-        if (argc == 2)
+        complain(("\n\aError: unknown option " + std::string(line.unknownOption) + ".\n").c_str());
+        return 1;
+    }
+    if (line.names < 2) {
+        printUsage();
+        if (line.names == 1)
             complain("\n\aError: insufficient number of parameters.\n");
         return 1;
     }
+    const char *inputName = line.inputName, *outputName = line.outputName;
+    const std::string shownInput = shown(inputName, "standard input");
+    const std::string shownOutput = shown(outputName, "standard output");
 
     charCount = 0;
-    switch (checkDistinctFiles(argv[1], argv[2])) {
+    switch (checkDistinctFiles(inputName, outputName)) {
     case -1:
         printUsage();
         complain("\n\aError: two different file names should be given.\n");
+        explain((shownInput + " and " + shownOutput + " are the same file").c_str());
         return 1;
     case 1:
         return 1;
@@ -62,8 +128,35 @@ int main(int argc, char **argv)
 
     // The output is created or emptied only once the input is known to be
     // readable, so a refused run leaves every file as it was.
-    if (!openInputStream(argv[1]) || !openOutputStream(argv[2])) {
-        complain("\n\nError while opening or closing a file.\n");
+    if (isStandardStream(inputName)) {
+        attachInputStream(standardInput());
+    } else if (!openInputStream(inputName)) {
+        const std::string reason = lastError();
+        complain(openError);
+        explain(shownInput.c_str(), reason.c_str());
+        return 1;
+    }
+
+    // A file the program may replace is written beside it under a new name
+    // and renamed over it when complete: a failed or interrupted run, or
+    // another run writing the same name, never leaves half a document there.
+    const OutputPlan plan = toStandardOutput ? OutputPlan{} : planOutput(outputName);
+    if (toStandardOutput) {
+        attachOutputStream(standardOutput());
+    } else if (plan.replace) {
+        const FileHandle temporary = createTemporaryBeside(plan.target, plan.mode, temporaryName);
+        if (temporary == noFile) {
+            const std::string reason = lastError();
+            complain(openError);
+            explain(shownOutput.c_str(), reason.c_str());
+            return 1;
+        }
+        pendingTemporary = temporaryName.c_str();
+        attachOutputStream(temporary);
+    } else if (!openOutputStream(outputName)) {
+        const std::string reason = lastError();
+        complain(openError);
+        explain(shownOutput.c_str(), reason.c_str());
         return 1;
     }
 
@@ -72,13 +165,28 @@ int main(int argc, char **argv)
     const bool inputRead = closeInputStream();
     const bool outputWritten = closeOutputStream();
     if (!inputRead || !outputWritten) {
-        complain("\n\nError while reading or writing a file.\n");
+        dropTemporary();
+        complain(readWriteError);
+        if (!inputRead)
+            explain(shownInput.c_str(), inputFailure());
+        else
+            explain(shownOutput.c_str(), outputFailure());
         return 1;
     }
+    if (plan.replace) {
+        if (!renameOver(temporaryName, plan.target)) {
+            const std::string reason = lastError();
+            dropTemporary();
+            complain(openError);
+            explain(shownOutput.c_str(), reason.c_str());
+            return 1;
+        }
+        pendingTemporary = nullptr;
+    }
+
     // An input that ends in a coded region on a vowel still awaiting its
     // partner ends the run without a report.
-    if (endedAfterVowel)
-        return 0;
-    printReport(scanEnd - scanStart);
-    return 0;
+    if (!endedAfterVowel && !line.quiet)
+        printReport(scanEnd - scanStart);
+    return consoleStatus();
 }

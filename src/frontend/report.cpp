@@ -2,14 +2,125 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <cstring>
+#include <string>
 
 #include "../engine/state.h"
+#include "platform/platform.h"
+
+namespace {
+
+// Where the console texts go, and why they could not be written there.
+bool consoleToStandardError = false;
+std::string consoleReason;
+bool consoleBroken = false;
+
+// Everything of `text`, or false with the reason in lastError(). The
+// console needs no buffer: its texts are few and short.
+bool writeAll(FileHandle file, const char *text)
+{
+    std::size_t left = std::strlen(text);
+    while (left > 0) {
+        const std::ptrdiff_t written = writeBlock(file, text, left);
+        if (written < 0)
+            return false;
+        text += written;
+        left -= std::size_t(written);
+    }
+    return true;
+}
+
+} // namespace
+
+void moveConsoleToStandardError()
+{
+    consoleToStandardError = true;
+}
+
+void printText(const char *text)
+{
+    const FileHandle console = consoleToStandardError ? standardError() : consoleOutput();
+    if (!writeAll(console, text) && !consoleBroken) {
+        consoleBroken = true;
+        consoleReason = lastError();
+    }
+}
+
+namespace {
+
+void printUsageStart()
+{
+    printText("Converts a specially coded text into a text with appropriate\n");
+    printText("ASCII codes for use with a Pradix-coded diacritical font.\n\n");
+    printText("Usage:\n   tivlar <input_file_name> <output_file_name>\n\n");
+}
+
+void printUsageEnd()
+{
+    printText("Please see the accompanying manual for details about data entry.\n");
+    printText("\n");
+}
+
+} // namespace
+
+void printUsage()
+{
+    printUsageStart();
+    printUsageEnd();
+}
+
+void printHelp()
+{
+    printUsageStart();
+    printText("   tivlar [option]... <input_file_name> <output_file_name>\n\n"
+              "A file name - stands for standard input or standard output.\n"
+              "Options:\n"
+              "   -q, --quiet     no banner and no report\n"
+              "   -h, --help      this text\n"
+              "   -V, --version   the program's name and version\n"
+              "   --              the end of the options: a name after it may begin with -\n\n");
+    printUsageEnd();
+}
 
 void printReport(std::int64_t elapsedMs)
 {
     const std::int64_t seconds = elapsedMs / 1000;
     const std::int64_t hundredths = elapsedMs % 1000 / 10;
+    char line[80];
     // Both values begin in the 33rd column.
-    std::printf("Time used:                      %" PRId64 ",%02" PRId64 " sec\n", seconds, hundredths);
-    std::printf("Number of processed characters: %" PRId64 "\n", charCount);
+    std::snprintf(line, sizeof line, "Time used:                      %" PRId64 ",%02" PRId64 " sec\n", seconds,
+                  hundredths);
+    printText(line);
+    std::snprintf(line, sizeof line, "Number of processed characters: %" PRId64 "\n", charCount);
+    printText(line);
+}
+
+bool consoleFailed()
+{
+    return consoleBroken;
+}
+
+const char *consoleFailure()
+{
+    return consoleReason.c_str();
+}
+
+const char *consoleName()
+{
+    return consoleToStandardError ? "standard error" : "standard output";
+}
+
+void complain(const char *message)
+{
+    writeAll(standardError(), message);
+}
+
+void explain(const char *name, const char *reason)
+{
+    explain((std::string(name) + ": " + reason).c_str());
+}
+
+void explain(const char *text)
+{
+    writeAll(standardError(), ("tivlar: " + std::string(text) + "\n").c_str());
 }

@@ -23,13 +23,20 @@ struct FileIdentity {
 };
 
 // Open a file for binary reading, not inherited by child processes. A folder
-// is refused. noFile on failure, with the reason in lastError().
+// is refused. noFile on failure, with the reason in lastError(). The files
+// this layer opens never take the place of a closed standard stream, so a
+// console text can never land in them.
 FileHandle openForReading(const char *name);
 // Open a file for binary writing, created or emptied, not inherited.
 FileHandle openForWriting(const char *name);
-// The standard streams, switched to binary mode.
+// Standard input and output for the document, switched to binary mode.
 FileHandle standardInput();
 FileHandle standardOutput();
+// Standard error, for the messages.
+FileHandle standardError();
+// Standard output for the console texts: as the system keeps it for text
+// (on Windows its lines end in CR LF), never switched to binary.
+FileHandle consoleOutput();
 
 // Read up to `size` bytes, retrying when interrupted: the count, 0 at the
 // end of the file, -1 on an error.
@@ -64,6 +71,8 @@ struct OutputPlan {
 // Decide how `name` is written: replace when it does not exist yet, or is a regular
 // file with one link owned by the user, in a folder the program can write; otherwise
 // in place (devices, FIFOs, /dev/null, NUL, several links, another owner, ...).
+// A file the user may not write is written in place too, so opening it fails as it
+// always did.
 OutputPlan planOutput(const char *name);
 // A new file beside `target`, created exclusively (never an existing file), mode `mode`;
 // its name in `temporaryName`. noFile on failure (reason in lastError()).
@@ -79,7 +88,14 @@ bool removeFile(const char *name);
 // action; Windows: exit status 0xC000013A as Ctrl-C does).
 void onInterruption(void (*cleanup)());
 // A reader leaving a pipe does not end the process; the failed write reports it.
+// (POSIX: so does a file grown past the size limit, SIGXFSZ.)
 void ignoreBrokenPipe();
+
+// The path the system reaches for `name`: its folder as the system resolves
+// it (symbolic links followed, ".." taken from where a link leads), then its
+// last component. Where the folder does not exist, the full path as text
+// (fullPathOf). False when neither can be had.
+bool systemPathOf(const char *name, std::string &path);
 
 // Milliseconds of a monotonic clock.
 std::int64_t monotonicMs();

@@ -2,6 +2,8 @@
 #include "platform.h"
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
@@ -9,9 +11,27 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A descriptor that is not 0, 1 or 2. When a standard stream is closed the
+// system hands out its number to the next open file, and whatever is then
+// written to that stream would land in the file.
+int aboveStandardStreams(int fd)
+{
+    if (fd < 0 || fd > STDERR_FILENO)
+        return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int reason = errno;
+    close(fd);
+    errno = reason;
+    return moved;
+}
+
+} // namespace
+
 FileHandle openForReading(const char *name)
 {
-    const int fd = open(name, O_RDONLY | O_CLOEXEC);
+    const int fd = aboveStandardStreams(open(name, O_RDONLY | O_CLOEXEC));
     if (fd < 0)
         return noFile;
     struct stat info{};
@@ -26,7 +46,7 @@ FileHandle openForReading(const char *name)
 
 FileHandle openForWriting(const char *name)
 {
-    const int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int fd = aboveStandardStreams(open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     return fd < 0 ? noFile : fd;
 }
 
@@ -36,6 +56,16 @@ FileHandle standardInput()
 }
 
 FileHandle standardOutput()
+{
+    return STDOUT_FILENO;
+}
+
+FileHandle standardError()
+{
+    return STDERR_FILENO;
+}
+
+FileHandle consoleOutput()
 {
     return STDOUT_FILENO;
 }
@@ -140,6 +170,189 @@ bool fullPathOf(const char *name, std::string &fullPath)
 bool sameFullPath(const std::string &first, const std::string &second)
 {
     return first == second;
+}
+
+namespace {
+
+// The folder part of a path: "." for a bare name, "/" for a name in the root.
+std::string folderOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string lastComponentOf(const std::string &path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// What a symbolic link at `link` points to, read relative to its folder;
+// empty when `link` is no link.
+std::string linkTarget(const std::string &link)
+{
+    std::string to(256, '\0');
+    for (;;) {
+        const ssize_t got = readlink(link.c_str(), to.data(), to.size());
+        if (got < 0)
+            return {};
+        if (std::size_t(got) < to.size()) {
+            to.resize(std::size_t(got));
+            break;
+        }
+        to.resize(to.size() * 2);
+    }
+    if (to.empty() || to[0] == '/')
+        return to;
+    return folderOf(link) + "/" + to;
+}
+
+mode_t currentUmask()
+{
+    const mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+} // namespace
+
+OutputPlan planOutput(const char *name)
+{
+    OutputPlan inPlace;
+    inPlace.target = name;
+    if (inPlace.target.empty() || inPlace.target.back() == '/')
+        return inPlace; // only a folder can have such a name
+
+    // A symbolic link stays a link: what it leads to is replaced. The
+    // system's own limit on links in a row bounds the walk.
+    std::string target = name;
+    struct stat info{};
+    bool exists = false;
+    for (int links = 0; links < 40; ++links) {
+        if (lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT)
+                return inPlace;
+            break;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            break;
+        }
+        target = linkTarget(target);
+        if (target.empty())
+            return inPlace;
+    }
+    if (!exists && lstat(target.c_str(), &info) == 0)
+        return inPlace; // too many links in a row: let the open report it
+
+    OutputPlan plan;
+    plan.target = target;
+    if (exists) {
+        // Another file's name, another owner's file, or no file at all:
+        // only writing into it keeps what the user expects of it.
+        if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != geteuid())
+            return inPlace;
+        // A file the user made read-only is not replaced behind its back:
+        // opening it in place fails and says why.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return inPlace;
+        plan.mode = unsigned(info.st_mode & 07777);
+    } else {
+        plan.mode = unsigned(0666 & ~currentUmask());
+    }
+    if (faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+        return inPlace;
+    plan.replace = true;
+    return plan;
+}
+
+FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName)
+{
+    // A hidden name that says whose it is; the file's own name is cut so
+    // that the temporary one stays within the usual 255 bytes.
+    std::string pattern = folderOf(target) + "/." + lastComponentOf(target).substr(0, 200) + ".XXXXXX";
+    const int fd = aboveStandardStreams(mkstemp(pattern.data()));
+    if (fd < 0)
+        return noFile;
+    if (fcntl(fd, F_SETFD, FD_CLOEXEC) != 0 || fchmod(fd, mode_t(mode)) != 0) {
+        const int reason = errno;
+        close(fd);
+        unlink(pattern.c_str());
+        errno = reason;
+        return noFile;
+    }
+    temporaryName = pattern;
+    return fd;
+}
+
+bool renameOver(const std::string &from, const std::string &to)
+{
+    return rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool removeFile(const char *name)
+{
+    return unlink(name) == 0;
+}
+
+namespace {
+
+void (*cleanupOnInterruption)() = nullptr;
+constexpr int interruptions[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void interrupted(int signalNumber)
+{
+    if (cleanupOnInterruption != nullptr)
+        cleanupOnInterruption();
+    // End as the signal would have ended the process: its default action,
+    // delivered as soon as this handler returns and unblocks it.
+    signal(signalNumber, SIG_DFL);
+    raise(signalNumber);
+}
+
+} // namespace
+
+void onInterruption(void (*cleanup)())
+{
+    cleanupOnInterruption = cleanup;
+    struct sigaction action{};
+    action.sa_handler = interrupted;
+    sigemptyset(&action.sa_mask);
+    for (const int each : interruptions)
+        sigaddset(&action.sa_mask, each); // one cleanup at a time
+    for (const int each : interruptions) {
+        // A signal the caller chose to ignore (nohup) stays ignored.
+        struct sigaction before{};
+        if (sigaction(each, nullptr, &before) == 0 && before.sa_handler == SIG_IGN)
+            continue;
+        sigaction(each, &action, nullptr);
+    }
+}
+
+void ignoreBrokenPipe()
+{
+    signal(SIGPIPE, SIG_IGN);
+    // A file grown past the user's size limit (ulimit -f) is the same kind
+    // of failed write: reported, and the temporary file removed.
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+bool systemPathOf(const char *name, std::string &path)
+{
+    const std::string text = name;
+    const std::string last = lastComponentOf(text);
+    // A name that ends in a folder ("", ".", "..", "a/") is resolved whole.
+    const bool wholeName = last.empty() || last == "." || last == "..";
+    char *resolved = realpath(wholeName ? (text.empty() ? "." : name) : folderOf(text).c_str(), nullptr);
+    if (resolved == nullptr)
+        return fullPathOf(name, path);
+    path = resolved;
+    std::free(resolved);
+    if (!wholeName)
+        path += (path == "/" ? "" : "/") + last;
+    return true;
 }
 
 std::int64_t monotonicMs()

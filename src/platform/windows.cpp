@@ -188,6 +188,17 @@ FileHandle standardOutput()
     return 1;
 }
 
+// Messages keep the console's text mode: their lines end in CR LF there.
+FileHandle standardError()
+{
+    return 2;
+}
+
+FileHandle consoleOutput()
+{
+    return 1;
+}
+
 std::ptrdiff_t readBlock(FileHandle file, void *buffer, std::size_t size)
 {
     const int got = _read(file, buffer, unsigned(size < INT_MAX ? size : INT_MAX));
@@ -371,4 +382,11 @@ void ignoreBrokenPipe()
 {
     // Nothing to do: Windows has no signal for a reader that left a pipe;
     // the write fails and the program reports it.
+}
+
+// Windows resolves ".." as text, whatever the folder before it is, so the
+// path the system reaches is the full path.
+bool systemPathOf(const char *name, std::string &path)
+{
+    return fullPathOf(name, path);
 }
