@@ -5,6 +5,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "state.h"
 
@@ -39,15 +42,38 @@ inline std::uint64_t barsAndBackslashes(std::uint64_t word)
 // Outside a coded region every byte but '|' and the backslash is copied
 // unchanged. This writes `first`, the byte just read, and then copies the
 // input after it up to the next '|' or backslash, or to the end of the
-// buffer: exactly what the scan loop would do byte by byte, but a word at a
-// time. The '|' sentinel at the end of the buffer stops it there; the word
+// buffer: exactly what the scan loop would do byte by byte, but a chunk at a
+// time (sixteen bytes with SSE2, which every x86-64 processor has; a word
+// elsewhere). The '|' sentinel at the end of the buffer stops it there; the
+// chunk loaded past the sentinel lies in the input padding, and the chunk
 // written past the stop lands in the output slack and is overwritten later.
 inline void copyPlainText(CharValue first)
 {
     const unsigned char *in = inputStream.next;
     OutputByte *out = outputStream.next;
     *out++ = static_cast<OutputByte>(first);
+#if defined(__SSE2__)
+    static_assert(plainCopyWidth >= sizeof(__m128i));
+    // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
+    // bit 5 set, exactly the '|' and the backslash equal '|'.
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i bar = _mm_set1_epi8('|');
+    for (;;) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
+        if (stops != 0) {
+            const int plain = std::countr_zero(stops);
+            in += plain;
+            out += plain;
+            break;
+        }
+        in += sizeof chunk;
+        out += sizeof chunk;
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
+        static_assert(plainCopyWidth >= sizeof(std::uint64_t));
         for (;;) {
             std::uint64_t word;
             std::memcpy(&word, in, sizeof word);
@@ -66,6 +92,7 @@ inline void copyPlainText(CharValue first)
         while (*in != '|' && *in != '\\')
             *out++ = static_cast<OutputByte>(*in++);
     }
+#endif
     inputStream.next = in;
     outputStream.next = out;
 }

@@ -54,7 +54,7 @@ int refillAndRead()
         return endOfInput;
     // The output can only have outgrown one input buffer if some conversion
     // wrote more than it read; that would already have overrun the slack.
-    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
+    if (outputStream.next > outputBuffer + inputBufferSize + pendingOutputLimit)
         std::abort();
     flushOutput();
 

@@ -17,11 +17,18 @@
 
 // Bytes read from the file at a time.
 inline constexpr std::size_t inputBufferSize = TIVLAR_BUFFER_SIZE;
-// Room after the filled input for the sentinel and for reading a word past it.
-inline constexpr std::size_t inputPadding = 8;
-// Room after a full input buffer's worth of output: the bytes still pending
-// from the previous buffer, and a word written past the end by copyPlainText.
-inline constexpr std::size_t outputSlack = 64;
+// The widest chunk copyPlainText loads and stores at once: the 16 bytes of
+// an SSE2 register (a word of 8 where there is none).
+inline constexpr std::size_t plainCopyWidth = 16;
+// Room after the filled input for the sentinel and for loading a chunk that
+// starts at it.
+inline constexpr std::size_t inputPadding = plainCopyWidth;
+// The most output a refill may find beyond a full input buffer's worth: the
+// few bytes still pending from the buffer before. The refill checks it.
+inline constexpr std::size_t pendingOutputLimit = 32;
+// Room after a full input buffer's worth of output: the pending bytes, and a
+// chunk written past the end by copyPlainText.
+inline constexpr std::size_t outputSlack = pendingOutputLimit + plainCopyWidth;
 
 struct InputStream {
     int fd = -1;
