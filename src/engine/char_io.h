@@ -9,6 +9,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "escape_tables.h"
 #include "state.h"
 
 // The next byte of the input (0..255), counted, or endOfInput at its end.
@@ -39,19 +40,14 @@ inline std::uint64_t barsAndBackslashes(std::uint64_t word)
     return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
 }
 
-// Outside a coded region every byte but '|' and the backslash is copied
-// unchanged. This writes `first`, the byte just read, and then copies the
-// input after it up to the next '|' or backslash, or to the end of the
-// buffer: exactly what the scan loop would do byte by byte, but a chunk at a
-// time (sixteen bytes with SSE2, which every x86-64 processor has; a word
-// elsewhere). The '|' sentinel at the end of the buffer stops it there; the
-// chunk loaded past the sentinel lies in the input padding, and the chunk
-// written past the stop lands in the output slack and is overwritten later.
-inline void copyPlainText(CharValue first)
+// Copies the input at `in` to `out` up to the next '|' or backslash, and
+// leaves both pointers there: a chunk at a time (sixteen bytes with SSE2,
+// which every x86-64 processor has; a word elsewhere). The '|' sentinel at
+// the end of the buffer stops it there; the chunk loaded past the sentinel
+// lies in the input padding, and the chunk written past the stop lands in the
+// output slack and is overwritten later.
+inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 {
-    const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
-    *out++ = static_cast<OutputByte>(first);
 #if defined(__SSE2__)
     static_assert(plainCopyWidth >= sizeof(__m128i));
     // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
@@ -61,12 +57,13 @@ inline void copyPlainText(CharValue first)
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
+        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar);
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
         if (stops != 0) {
             const int plain = std::countr_zero(stops);
             in += plain;
             out += plain;
-            break;
+            return;
         }
         in += sizeof chunk;
         out += sizeof chunk;
@@ -83,7 +80,7 @@ inline void copyPlainText(CharValue first)
                 const int plain = std::countr_zero(stops) / 8;
                 in += plain;
                 out += plain;
-                break;
+                return;
             }
             in += sizeof word;
             out += sizeof word;
@@ -93,6 +90,63 @@ inline void copyPlainText(CharValue first)
             *out++ = static_cast<OutputByte>(*in++);
     }
 #endif
+}
+
+// Outside a coded region every byte but '|' and the backslash is copied
+// unchanged. This writes `first`, the byte just read, and then copies the
+// input after it up to the next '|' or to the end of the buffer: exactly
+// what the scan loop would do byte by byte, only faster. The common
+// backslashes are dealt with here too, just as handleBackslash would: a
+// control symbol or the first letter of a control word is copied with its
+// backslash (the rest of a control word is plain text anyway), and a hex
+// escape is translated. A backslash is left to the scan loop when its `u`
+// may begin a Unicode escape, and when the buffer ends too soon after it:
+// the bytes it takes must be in the buffer, never the sentinel.
+inline void copyPlainText(CharValue first)
+{
+    const unsigned char *in = inputStream.next;
+    const unsigned char *const end = inputStream.end;
+    OutputByte *out = outputStream.next;
+    *out++ = static_cast<OutputByte>(first);
+    for (;;) {
+        copyToStop(in, out);
+        if (*in == '|')
+            break;
+        // A backslash, so before the sentinel: the byte after it can be read.
+        const std::ptrdiff_t left = end - in;
+        const unsigned char after = in[1];
+        if (after == 'u' || left < 2)
+            break;
+        out[0] = static_cast<OutputByte>('\\');
+        out[1] = static_cast<OutputByte>(after);
+        if (after != '\'') {
+            in += 2;
+            out += 2;
+            continue;
+        }
+        // A hex escape: as translateEscapeOutside, with both digits in the buffer.
+        if (left < 4)
+            break;
+        const unsigned char digit1 = in[2];
+        outsideDigit1 = digit1;
+        if (digit1 < 'a' || digit1 > 'f') {
+            out[2] = static_cast<OutputByte>(digit1);
+            in += 3;
+            out += 3;
+            continue;
+        }
+        const unsigned char digit2 = in[3];
+        outsideDigit2 = digit2;
+        if (const char *replacement = outsideEscapeDigits(digit1, digit2)) {
+            out[2] = static_cast<OutputByte>(replacement[0]);
+            out[3] = static_cast<OutputByte>(replacement[1]);
+        } else {
+            out[2] = static_cast<OutputByte>(digit1);
+            out[3] = static_cast<OutputByte>(digit2);
+        }
+        in += 4;
+        out += 4;
+    }
     inputStream.next = in;
     outputStream.next = out;
 }

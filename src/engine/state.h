@@ -27,7 +27,7 @@ extern std::int64_t scanStart; // monotonic clock in ms just before the first re
 extern std::int64_t scanEnd;   // the same just after the scan: run
 
 extern unsigned char codedDigit1, codedDigit2;     // the two characters of an escape inside a region: translateEscapeCoded
-extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside
+extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside, copyPlainText
 
 extern bool endedAfterVowel; // the input ended right after a vowel in a coded region: convertChar
 
