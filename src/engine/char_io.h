@@ -100,8 +100,8 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 // control symbol or the first letter of a control word is copied with its
 // backslash (the rest of a control word is plain text anyway), and a hex
 // escape is translated. A backslash is left to the scan loop when its `u`
-// may begin a Unicode escape, and when the buffer ends too soon after it:
-// the bytes it takes must be in the buffer, never the sentinel.
+// may begin a Unicode escape, and in the last three bytes of the buffer: the
+// bytes it takes must be input, never the sentinel.
 inline void copyPlainText(CharValue first)
 {
     const unsigned char *in = inputStream.next;
@@ -110,12 +110,13 @@ inline void copyPlainText(CharValue first)
     *out++ = static_cast<OutputByte>(first);
     for (;;) {
         copyToStop(in, out);
-        if (*in == '|')
+        // A backslash is not the sentinel, so it lies before the end; with
+        // four bytes left from it, the most a backslash takes here (a hex
+        // escape), every byte it takes is input.
+        if (*in == '|' || end - in < 4)
             break;
-        // A backslash, so before the sentinel: the byte after it can be read.
-        const std::ptrdiff_t left = end - in;
         const unsigned char after = in[1];
-        if (after == 'u' || left < 2)
+        if (after == 'u')
             break;
         out[0] = static_cast<OutputByte>('\\');
         out[1] = static_cast<OutputByte>(after);
@@ -124,9 +125,7 @@ inline void copyPlainText(CharValue first)
             out += 2;
             continue;
         }
-        // A hex escape: as translateEscapeOutside, with both digits in the buffer.
-        if (left < 4)
-            break;
+        // A hex escape: as translateEscapeOutside.
         const unsigned char digit1 = in[2];
         outsideDigit1 = digit1;
         if (digit1 < 'a' || digit1 > 'f') {
