@@ -136,13 +136,9 @@ inline void copyPlainText(CharValue first)
         }
         const unsigned char digit2 = in[3];
         outsideDigit2 = digit2;
-        if (const char *replacement = outsideEscapeDigits(digit1, digit2)) {
-            out[2] = static_cast<OutputByte>(replacement[0]);
-            out[3] = static_cast<OutputByte>(replacement[1]);
-        } else {
-            out[2] = static_cast<OutputByte>(digit1);
-            out[3] = static_cast<OutputByte>(digit2);
-        }
+        const auto &written = outsideEscapePairs[std::size_t(digit1 - 'a') * 256 + digit2];
+        out[2] = static_cast<OutputByte>(written[0]);
+        out[3] = static_cast<OutputByte>(written[1]);
         in += 4;
         out += 4;
     }

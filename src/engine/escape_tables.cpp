@@ -99,6 +99,23 @@ constexpr PairIndex indexPairs(const EscapeRow (&rows)[N])
 constexpr PairIndex insideIndex = indexPairs(insideRows);
 constexpr PairIndex outsideIndex = indexPairs(outsideRows);
 
+// Every pair's output, from the index: the row's digits, or the pair itself.
+template <std::size_t N>
+constexpr EscapePairs pairOutputs(const EscapeRow (&rows)[N], const PairIndex &index)
+{
+    EscapePairs outputs{};
+    for (std::size_t at = 0; at < outputs.size(); ++at) {
+        const std::size_t row = index[at];
+        if (row == 0) {
+            outputs[at] = {static_cast<unsigned char>('a' + at / 256), static_cast<unsigned char>(at % 256)};
+        } else {
+            const char *digits = rows[row - 1].output;
+            outputs[at] = {static_cast<unsigned char>(digits[0]), static_cast<unsigned char>(digits[1])};
+        }
+    }
+    return outputs;
+}
+
 template <std::size_t N>
 const char *findDigits(const EscapeRow (&rows)[N], const PairIndex &index, unsigned char first,
                        unsigned char second)
@@ -110,6 +127,8 @@ const char *findDigits(const EscapeRow (&rows)[N], const PairIndex &index, unsig
 }
 
 } // namespace
+
+constexpr EscapePairs outsideEscapePairs = pairOutputs(outsideRows, outsideIndex);
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second)
 {
