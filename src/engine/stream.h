@@ -12,7 +12,7 @@
 #include <cstddef>
 
 #ifndef TIVLAR_BUFFER_SIZE
-#define TIVLAR_BUFFER_SIZE (128 * 1024)
+#define TIVLAR_BUFFER_SIZE (512 * 1024)
 #endif
 
 // Bytes read from the file at a time.
