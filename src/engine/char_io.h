@@ -105,15 +105,14 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 inline void copyPlainText(CharValue first)
 {
     const unsigned char *in = inputStream.next;
-    const unsigned char *const end = inputStream.end;
+    const unsigned char *const lastFour = inputStream.lastFour;
     OutputByte *out = outputStream.next;
     *out++ = static_cast<OutputByte>(first);
     for (;;) {
         copyToStop(in, out);
-        // A backslash is not the sentinel, so it lies before the end; with
-        // four bytes left from it, the most a backslash takes here (a hex
-        // escape), every byte it takes is input.
-        if (*in == '|' || end - in < 4)
+        // A backslash before lastFour has four bytes of input from it on,
+        // the most one takes here (a hex escape).
+        if (*in == '|' || in >= lastFour)
             break;
         const unsigned char after = in[1];
         if (after == 'u')

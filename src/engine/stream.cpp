@@ -34,7 +34,7 @@ bool openInputStream(const char *name)
     if (fd == noFile)
         return false;
     inputStream.fd = fd;
-    inputStream.next = inputStream.end = inputBuffer;
+    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
     return true;
 }
 
@@ -62,11 +62,12 @@ int refillAndRead()
     if (got <= 0) {
         inputStream.failed = got < 0;
         inputStream.atEnd = true;
-        inputStream.next = inputStream.end = inputBuffer;
+        inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
         return endOfInput;
     }
     charCount += got;
     inputStream.end = inputBuffer + got;
+    inputStream.lastFour = inputBuffer + (got < 3 ? 0 : got - 3);
     inputBuffer[got] = '|'; // the sentinel that stops copyPlainText
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];

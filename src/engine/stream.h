@@ -34,6 +34,9 @@ struct InputStream {
     int fd = -1;
     const unsigned char *next = nullptr; // the next byte readChar hands out
     const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel
+    // From here on fewer than four filled bytes are left: copyPlainText
+    // takes no backslash there.
+    const unsigned char *lastFour = nullptr;
     bool atEnd = false;                  // the file is exhausted: every read gives endOfInput
     bool failed = false;                 // a read error ended the input early
 };
