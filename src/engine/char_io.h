@@ -94,14 +94,15 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 
 // Outside a coded region every byte but '|' and the backslash is copied
 // unchanged. This writes `first`, the byte just read, and then copies the
-// input after it up to the next '|' or to the end of the buffer: exactly
-// what the scan loop would do byte by byte, only faster. The common
-// backslashes are dealt with here too, just as handleBackslash would: a
-// control symbol or the first letter of a control word is copied with its
-// backslash (the rest of a control word is plain text anyway), and a hex
-// escape is translated. A backslash is left to the scan loop when its `u`
-// may begin a Unicode escape, and in the last three bytes of the buffer: the
-// bytes it takes must be input, never the sentinel.
+// input after it up to the next '|', which it takes and opens the region
+// with, or to the end of the buffer: exactly what the scan loop would do
+// byte by byte, only faster. The common backslashes are dealt with here too,
+// just as handleBackslash would: a control symbol or the first letter of a
+// control word is copied with its backslash (the rest of a control word is
+// plain text anyway), and a hex escape is translated. A backslash is left to
+// the scan loop when its `u` may begin a Unicode escape, and in the last
+// three bytes of the buffer: the bytes it takes must be input, never the
+// sentinel.
 inline void copyPlainText(CharValue first)
 {
     const unsigned char *in = inputStream.next;
@@ -112,7 +113,16 @@ inline void copyPlainText(CharValue first)
         copyToStop(in, out);
         // A backslash before lastFour has four bytes of input from it on,
         // the most one takes here (a hex escape).
-        if (*in == '|' || in >= lastFour)
+        if (*in == '|') {
+            // A '|' of the input opens a coded region; the sentinel is left
+            // for readChar, which refills.
+            if (in != inputStream.end) {
+                codedRegion = true;
+                ++in;
+            }
+            break;
+        }
+        if (in >= lastFour)
             break;
         const unsigned char after = in[1];
         if (after == 'u')
