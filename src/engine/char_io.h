@@ -111,8 +111,6 @@ inline void copyPlainText(CharValue first)
     *out++ = static_cast<OutputByte>(first);
     for (;;) {
         copyToStop(in, out);
-        // A backslash before lastFour has four bytes of input from it on,
-        // the most one takes here (a hex escape).
         if (*in == '|') {
             // A '|' of the input opens a coded region; the sentinel is left
             // for readChar, which refills.
@@ -122,6 +120,8 @@ inline void copyPlainText(CharValue first)
             }
             break;
         }
+        // A backslash before lastFour has four bytes of input from it on,
+        // the most one takes here (a hex escape).
         if (in >= lastFour)
             break;
         const unsigned char after = in[1];
