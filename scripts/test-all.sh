@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with g++, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
-# buffers (so every buffer boundary is crossed), a bounded fuzz run, and the
-# Windows build with its tests under Wine.
+# buffers (so every buffer boundary is crossed), again with buffers of a few
+# copy chunks, a bounded fuzz run, and the Windows build with its tests under
+# Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 2 ? 1 : 2 ))
@@ -20,6 +21,16 @@ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPI
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j"$jobs" --output-on-failure
+
+echo "== sanitizer build (clang, address and undefined, 67-byte buffers)"
+# Thirteen bytes are less than one chunk of the plain-copy loop, so the chunks
+# never run whole there; 67 bytes hold a few, with a remainder that moves the
+# buffer's end against them.
+cmake -S . -B build-sanitize-67 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_BUFFER_SIZE=67
+cmake --build build-sanitize-67 -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize-67 -j"$jobs" --output-on-failure
 
 echo "== fuzzing (clang libFuzzer, address and undefined, 13-byte buffers, ${TIVLAR_FUZZ_SECONDS:-60} s)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -3,6 +3,8 @@
 // with <N> for the byte of decimal value N.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <regex>
 
 #include "run_tivlar.h"
@@ -299,7 +301,7 @@ TEST(Conversion, LargeDocumentCrossesBuffers)
 // each piece converts as it does alone, wherever a buffer ends in it. The
 // pieces differ (a running number, leading zeros), so a byte lost or taken
 // from the wrong place where a buffer ends cannot go unnoticed.
-TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
+TEST(Conversion, LookAheadDocumentCrossesBuffers)
 {
     std::string input, expected;
     for (int i = 0; i < 30000; ++i) {
@@ -316,6 +318,51 @@ TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
     EXPECT_TRUE(readFile(folder / "out") == expected);
     EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
               std::string::npos);
+}
+
+// Escape-dense RTF, backslashes at every distance from one another and from
+// the ends of the buffers: a long run of pieces drawn at random, each of
+// which converts the same whatever stands around it, must come out as the
+// pieces' conversions one after another. Plain runs of every length up to
+// several chunks of the copy loop shift the pieces against each other.
+TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
+{
+    // clang-format off
+    const std::pair<const char *, const char *> pieces[] = {
+        {"\\par ", "\\par "}, {"\\f1", "\\f1"}, {"\\i0 ", "\\i0 "}, {"\\ul ", "\\ul "},
+        {"\\{", "\\{"}, {"\\}", "\\}"}, {"\\\\", "\\\\"}, {"\\|", "\\|"}, {"\\~", "\\~"},
+        {"\\'e9", "\\'82"}, {"\\'ab", "\\'df"}, {"\\'fc", "\\'81"}, {"\\'d1", "\\'a5"},
+        {"\\'c0", "\\'c0"}, {"\\'E9", "\\'E9"}, {"\\'eA", "\\'eA"}, {"\\'4", "\\'4"},
+        {"\\'|", "\\'|"}, {"\\'\\", "\\'\\"}, {"\\'a|", "\\'a|"},
+        {"|k.r.s.naa|", "k<231><249><245><224>"}, {"|\\'e2;n|", "\\'e0<164>"},
+        {"|aa\\'e9|", "<224>\\'e9"}, {"|\\|ee|", "\\|<185>"}, {"||", ""},
+        {"<13><10>", "<13><10>"}, {"<233><226>", "<233><226>"},
+    };
+    // clang-format on
+    const std::string text = "Plain text of the document, long enough for several chunks: aeiou.";
+    std::mt19937 random(16);
+    std::string input, expected;
+    while (input.size() < 1200 * 1024) {
+        if (random() % 3 == 0) {
+            const std::string run = text.substr(0, random() % text.size());
+            input += run;
+            expected += run;
+        } else {
+            const auto &[typed, written] = pieces[random() % std::size(pieces)];
+            input += bytes(typed);
+            expected += bytes(written);
+        }
+    }
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    const std::string output = readFile(folder / "out");
+    const auto [wrong, _] = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
+    const std::size_t at = std::size_t(wrong - output.begin());
+    EXPECT_TRUE(output == expected) << "first difference at output byte " << at << ": "
+                                    << notation(output.substr(at > 20 ? at - 20 : 0, 40)) << " instead of "
+                                    << notation(expected.substr(at > 20 ? at - 20 : 0, 40));
 }
 
 } // namespace

@@ -6,7 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
+#include "escape_tables.h"
 #include "state.h"
 
 // The next byte of the input (0..255), counted, or endOfInput at its end.
@@ -78,18 +82,37 @@ inline std::uint64_t barsAndBackslashes(std::uint64_t word)
     return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
 }
 
-// Outside a coded region every byte but '|' and the backslash is copied
-// unchanged. This writes `first`, the byte just read, and then copies the
-// input after it up to the next '|' or backslash, or to the end of the
-// buffer: exactly what the scan loop would do byte by byte, but a word at a
-// time. The '|' sentinel at the end of the buffer stops it there; the word
-// written past the stop lands in the output slack and is overwritten later.
-inline void copyPlainText(CharValue first)
+// Copies the input at `in` to `out` up to the next '|' or backslash, and
+// leaves both pointers there: a chunk at a time (sixteen bytes with SSE2,
+// which every x86-64 processor has; a word elsewhere). The '|' sentinel at
+// the end of the buffer stops it there; the chunk loaded past the sentinel
+// lies in the input padding, and the chunk written past the stop lands in the
+// output slack and is overwritten later.
+inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 {
-    const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
-    *out++ = static_cast<OutputByte>(first);
+#if defined(__SSE2__)
+    static_assert(plainCopyWidth >= sizeof(__m128i));
+    // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
+    // bit 5 set, exactly the '|' and the backslash equal '|'.
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i bar = _mm_set1_epi8('|');
+    for (;;) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar);
+        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
+        if (stops != 0) {
+            const int plain = std::countr_zero(stops);
+            in += plain;
+            out += plain;
+            return;
+        }
+        in += sizeof chunk;
+        out += sizeof chunk;
+    }
+#else
     if constexpr (std::endian::native == std::endian::little) {
+        static_assert(plainCopyWidth >= sizeof(std::uint64_t));
         for (;;) {
             std::uint64_t word;
             std::memcpy(&word, in, sizeof word);
@@ -99,7 +122,7 @@ inline void copyPlainText(CharValue first)
                 const int plain = std::countr_zero(stops) / 8;
                 in += plain;
                 out += plain;
-                break;
+                return;
             }
             in += sizeof word;
             out += sizeof word;
@@ -107,6 +130,68 @@ inline void copyPlainText(CharValue first)
     } else {
         while (*in != '|' && *in != '\\')
             *out++ = static_cast<OutputByte>(*in++);
+    }
+#endif
+}
+
+// Outside a coded region every byte but '|' and the backslash is copied
+// unchanged. This writes `first`, the byte just read, and then copies the
+// input after it up to the next '|', which it takes and opens the region
+// with, or to the end of the buffer: exactly what the scan loop would do
+// byte by byte, only faster. The common backslashes are dealt with here too,
+// just as handleBackslash would: a control symbol or the first letter of a
+// control word is copied with its backslash (the rest of a control word is
+// plain text anyway), and a hex escape is translated. A backslash is left to
+// the scan loop when its `u` may begin a Unicode escape, and in the last
+// three bytes of the buffer: the bytes it takes must be input, never the
+// sentinel.
+inline void copyPlainText(CharValue first)
+{
+    const unsigned char *in = inputStream.next;
+    const unsigned char *const lastFour = inputStream.lastFour;
+    OutputByte *out = outputStream.next;
+    *out++ = static_cast<OutputByte>(first);
+    for (;;) {
+        copyToStop(in, out);
+        if (*in == '|') {
+            // A '|' of the input opens a coded region; the sentinel is left
+            // for readChar, which refills.
+            if (in != inputStream.end) {
+                codedRegion = true;
+                ++in;
+            }
+            break;
+        }
+        // A backslash before lastFour has four bytes of input from it on,
+        // the most one takes here (a hex escape).
+        if (in >= lastFour)
+            break;
+        const unsigned char after = in[1];
+        if (after == 'u')
+            break;
+        out[0] = static_cast<OutputByte>('\\');
+        out[1] = static_cast<OutputByte>(after);
+        if (after != '\'') {
+            in += 2;
+            out += 2;
+            continue;
+        }
+        // A hex escape: as translateEscapeOutside.
+        const unsigned char digit1 = in[2];
+        outsideDigit1 = digit1;
+        if (digit1 < 'a' || digit1 > 'f') {
+            out[2] = static_cast<OutputByte>(digit1);
+            in += 3;
+            out += 3;
+            continue;
+        }
+        const unsigned char digit2 = in[3];
+        outsideDigit2 = digit2;
+        const auto &written = outsideEscapePairs[std::size_t(digit1 - 'a') * 256 + digit2];
+        out[2] = static_cast<OutputByte>(written[0]);
+        out[3] = static_cast<OutputByte>(written[1]);
+        in += 4;
+        out += 4;
     }
     inputStream.next = in;
     outputStream.next = out;

@@ -107,6 +107,23 @@ constexpr PairIndex indexPairs(const Rows &rows)
 constexpr PairIndex insideIndex = indexPairs(insideRows);
 constexpr PairIndex outsideIndex = indexPairs(outsideRows);
 
+// Every pair's output, from the index: the row's digits, or the pair itself.
+template <typename Rows>
+constexpr EscapePairs pairOutputs(const Rows &rows, const PairIndex &index)
+{
+    EscapePairs outputs{};
+    for (std::size_t at = 0; at < outputs.size(); ++at) {
+        const std::size_t row = index[at];
+        if (row == 0) {
+            outputs[at] = {static_cast<unsigned char>('a' + at / 256), static_cast<unsigned char>(at % 256)};
+        } else {
+            const char *digits = rows[row - 1].output;
+            outputs[at] = {static_cast<unsigned char>(digits[0]), static_cast<unsigned char>(digits[1])};
+        }
+    }
+    return outputs;
+}
+
 template <typename Rows>
 const char *findDigits(const Rows &rows, const PairIndex &index, unsigned char first,
                        unsigned char second)
@@ -118,6 +135,8 @@ const char *findDigits(const Rows &rows, const PairIndex &index, unsigned char f
 }
 
 } // namespace
+
+constexpr EscapePairs outsideEscapePairs = pairOutputs(outsideRows, outsideIndex);
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second)
 {

@@ -2,9 +2,19 @@
 // page are given the target font's codes, inside and outside coded regions.
 #pragma once
 
+#include <array>
+
 // The two output digits for the pair (first, second) read after "\'", or
 // nullptr when the table has no row for it.
 using EscapeLookup = const char *(*)(unsigned char first, unsigned char second);
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second);
 const char *outsideEscapeDigits(unsigned char first, unsigned char second);
+
+// What is written for the two characters after "\'" outside coded regions,
+// for every pair with a lower-case a-f first, at (first - 'a') * 256 +
+// second: the row's two digits where the table has one, the two read where
+// it has none. Built from the table when compiling, for the plain-copy loop,
+// which translates escapes with it in a single load.
+using EscapePairs = std::array<std::array<unsigned char, 2>, 6 * 256>;
+extern const EscapePairs outsideEscapePairs;

@@ -18,7 +18,7 @@ std::string inputReason, outputReason;
 void endInput()
 {
     inputStream.atEnd = true;
-    inputStream.next = inputStream.end = inputBuffer;
+    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
 }
 
 // Write out the buffered output. The first failed write drops the rest and
@@ -52,7 +52,7 @@ std::ptrdiff_t readInput(std::size_t kept)
 // wrote more than it read; that would already have overrun the slack.
 void checkOutputBound()
 {
-    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
+    if (outputStream.next > outputBuffer + inputBufferSize + pendingOutputLimit)
         std::abort();
 }
 
@@ -79,7 +79,7 @@ bool openOutputStream(const char *name)
 void attachInputStream(int fd)
 {
     inputStream.fd = fd;
-    inputStream.next = inputStream.end = inputBuffer;
+    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
 }
 
 void attachOutputStream(int fd)
@@ -108,6 +108,7 @@ CharValue refillAndRead()
     }
     charCount += got;
     inputStream.end = inputBuffer + got;
+    inputStream.lastFour = inputBuffer + (got < 3 ? 0 : got - 3);
     inputBuffer[got] = '|'; // the sentinel that stops copyPlainText
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];
@@ -141,6 +142,7 @@ std::size_t fillAhead(std::size_t wanted)
     }
     inputStream.next = inputBuffer;
     inputStream.end = inputBuffer + kept;
+    inputStream.lastFour = inputBuffer + (kept < 3 ? 0 : kept - 3);
     inputBuffer[kept] = '|'; // the sentinel that stops copyPlainText
     return kept;
 }

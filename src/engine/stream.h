@@ -16,7 +16,7 @@
 #include "char_value.h"
 
 #ifndef TIVLAR_BUFFER_SIZE
-#define TIVLAR_BUFFER_SIZE (128 * 1024)
+#define TIVLAR_BUFFER_SIZE (512 * 1024)
 #endif
 
 // Bytes read from the file at a time.
@@ -25,16 +25,26 @@ inline constexpr std::size_t inputBufferSize = TIVLAR_BUFFER_SIZE;
 // construct that must be seen whole before it is decided.
 inline constexpr std::size_t maxLookahead = 12;
 static_assert(inputBufferSize > maxLookahead, "the look-ahead must fit in the input buffer");
-// Room after the filled input for the sentinel and for reading a word past it.
-inline constexpr std::size_t inputPadding = 8;
-// Room after a full input buffer's worth of output: the bytes still pending
-// from the previous buffer, and a word written past the end by copyPlainText.
-inline constexpr std::size_t outputSlack = 64;
+// The widest chunk copyPlainText loads and stores at once: the 16 bytes of
+// an SSE2 register (a word of 8 where there is none).
+inline constexpr std::size_t plainCopyWidth = 16;
+// Room after the filled input for the sentinel and for loading a chunk that
+// starts at it.
+inline constexpr std::size_t inputPadding = plainCopyWidth;
+// The most output a refill may find beyond a full input buffer's worth: the
+// few bytes still pending from the buffer before. The refill checks it.
+inline constexpr std::size_t pendingOutputLimit = 32;
+// Room after a full input buffer's worth of output: the pending bytes, and a
+// chunk written past the end by copyPlainText.
+inline constexpr std::size_t outputSlack = pendingOutputLimit + plainCopyWidth;
 
 struct InputStream {
     int fd = -1;
     const unsigned char *next = nullptr; // the next byte readChar hands out
     const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel
+    // From here on fewer than four filled bytes are left: copyPlainText
+    // takes no backslash there.
+    const unsigned char *lastFour = nullptr;
     bool atEnd = false;                  // the file is exhausted: every read gives endOfInput
     bool failed = false;                 // a read error ended the input early
 };
