@@ -272,6 +272,24 @@ TEST_P(Conversion, WritesExpectedBytes)
 INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases),
                          [](const testing::TestParamInfo<Case> &param) { return param.param.name; });
 
+// A document far larger than the program's buffers: it must become
+// `expected`, every byte counted. A failure shows the first difference.
+void expectDocumentConverts(const std::string &input, const std::string &expected)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    const std::string output = readFile(folder / "out");
+    const auto [wrong, _] = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
+    const std::size_t at = std::size_t(wrong - output.begin());
+    EXPECT_TRUE(output == expected) << "first difference at output byte " << at << ": "
+                                    << notation(output.substr(at > 20 ? at - 20 : 0, 40)) << " instead of "
+                                    << notation(expected.substr(at > 20 ? at - 20 : 0, 40));
+    EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
+              std::string::npos);
+}
+
 // A document far larger than the program's buffers comes out as the same
 // conversion repeated: nothing is lost or doubled where a buffer ends.
 TEST(Conversion, LargeDocumentCrossesBuffers)
@@ -287,13 +305,7 @@ TEST(Conversion, LargeDocumentCrossesBuffers)
             expected += 'x';
         }
     }
-    ScratchFolder folder;
-    writeFile(folder / "in", input);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(readFile(folder / "out") == expected);
-    EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
-              std::string::npos);
+    expectDocumentConverts(input, expected);
 }
 
 // The escapes and control words that are decided only after looking several
@@ -311,13 +323,7 @@ TEST(Conversion, LookAheadDocumentCrossesBuffers)
         expected += "\\'82\\keepn \xe0\\insrsid" + number + " \\'e0\\'e0\\u8217\\'92" +
                     "\\li-" + number + "\\fs24\xb9\\'83\\'82" + std::string(std::size_t(i % 5), ' ');
     }
-    ScratchFolder folder;
-    writeFile(folder / "in", input);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    EXPECT_TRUE(readFile(folder / "out") == expected);
-    EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
-              std::string::npos);
+    expectDocumentConverts(input, expected);
 }
 
 // Escape-dense RTF, backslashes at every distance from one another and from
@@ -353,16 +359,7 @@ TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
             expected += bytes(written);
         }
     }
-    ScratchFolder folder;
-    writeFile(folder / "in", input);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
-    EXPECT_EQ(run.status, 0);
-    const std::string output = readFile(folder / "out");
-    const auto [wrong, _] = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
-    const std::size_t at = std::size_t(wrong - output.begin());
-    EXPECT_TRUE(output == expected) << "first difference at output byte " << at << ": "
-                                    << notation(output.substr(at > 20 ? at - 20 : 0, 40)) << " instead of "
-                                    << notation(expected.substr(at > 20 ? at - 20 : 0, 40));
+    expectDocumentConverts(input, expected);
 }
 
 } // namespace
