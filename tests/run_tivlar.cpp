@@ -16,6 +16,9 @@ const std::string banner = "\ntivlar, the diacritical text converter, by the tiv
 const std::string usage = "Converts a specially coded text into a text with appropriate\n"
                           "ASCII codes for use with a Pradix-coded diacritical font.\n\n"
                           "Usage:\n   tivlar <input_file_name> <output_file_name>\n\n"
+                          "Option, before the file names:\n"
+                          "   -u, --unicode  write the converted letters in Unicode: as UTF-8 text,\n"
+                          "                  or as RTF Unicode escapes where the input is RTF\n\n"
                           "Please see the accompanying manual for details about data entry.\n"
                           "\n";
 

@@ -50,5 +50,5 @@ std::string notation(const std::string &bytes);
 
 // What the program prints first on every run.
 extern const std::string banner;
-// The five lines of the usage text.
+// The usage text.
 extern const std::string usage;

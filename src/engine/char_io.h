@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "output/target_output.h"
 #include "state.h"
 
 // The next byte of the input (0..255), counted, or endOfInput at its end.
@@ -51,18 +52,19 @@ inline void skipChars(std::size_t count)
     inputStream.next += count;
 }
 
-// Write one byte (0..255) to the output.
+// Write one byte (0..255) to the output, a byte of the input that is not
+// converted: as read, or decoded where the output is UTF-8 text.
 inline void writeByte(CharValue byte)
 {
-    *outputStream.next++ = static_cast<OutputByte>(byte);
+    writeCopiedByte(byte);
 }
 
 // Write one target code (0..255), the code of a letter the converter has
-// decided on. Every such code goes out through here, and today it is the
-// font's byte as it is.
+// decided on. Every such code goes out through here, to the output's form
+// (src/output/target_output.h).
 inline void writeCode(CharValue code)
 {
-    writeByte(code);
+    writeTargetCode(code);
 }
 
 // The bytes of `word` that are '|' or a backslash, as the top bit of each

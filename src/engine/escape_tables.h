@@ -8,3 +8,8 @@ using EscapeLookup = const char *(*)(unsigned char first, unsigned char second);
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second);
 const char *outsideEscapeDigits(unsigned char first, unsigned char second);
+
+// The target code of a letter row of the inside table, the escaped form of
+// a raw letter that the converter itself converts (â, ñ, ç and the like),
+// or -1 for any other pair: the guillemet rows, and pairs without a row.
+int insideEscapeLetter(unsigned char first, unsigned char second);

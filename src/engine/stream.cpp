@@ -9,7 +9,9 @@
 namespace {
 
 unsigned char inputBuffer[inputBufferSize + inputPadding];
-OutputByte outputBuffer[inputBufferSize + outputSlack];
+// Untouched beyond what a run writes: font-code output uses the first
+// input buffer's worth of it only.
+OutputByte outputBuffer[maxOutputGrowth * (inputBufferSize + outputSlack)];
 
 // Write out the buffered output. After a failed write the output is dropped:
 // the run will fail anyway, and the scan must still reach its end.
@@ -34,11 +36,12 @@ std::ptrdiff_t readInput(std::size_t kept)
     return readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
 }
 
-// The output can only have outgrown one input buffer if some conversion
-// wrote more than it read; that would already have overrun the slack.
+// The output can only have outgrown its form's share of the buffer if some
+// conversion wrote more per byte read than the form allows; that would
+// already have overrun the slack.
 void checkOutputBound()
 {
-    if (outputStream.next > outputBuffer + inputBufferSize + outputSlack / 2)
+    if (outputStream.next > outputBuffer + outputGrowth(outputForm) * (inputBufferSize + outputSlack / 2))
         std::abort();
 }
 

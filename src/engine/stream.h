@@ -4,9 +4,11 @@
 // time, so both ends go through large buffers of their own: no locking, no
 // formatted writes, no allocation. The output buffer is flushed each time the
 // input buffer is refilled. That needs no bounds check per byte, because no
-// conversion ever writes more bytes than it has read: between two refills the
-// output grows by at most one input buffer plus the few bytes still pending
-// from the buffer before. Looking ahead does not change that: a look-ahead
+// conversion ever writes more than a fixed number of bytes per byte it has
+// read (outputGrowth: one for font codes, more for Unicode output): between
+// two refills the output grows by at most that many times one input buffer
+// plus the few bytes still pending from the buffer before, and the output
+// buffer is sized for the largest growth. Looking ahead does not change that: a look-ahead
 // that refills keeps the unread bytes and flushes the output first, so the
 // buffer never holds more than one buffer's worth of bytes not yet handled.
 #pragma once
@@ -27,8 +29,9 @@ inline constexpr std::size_t maxLookahead = 12;
 static_assert(inputBufferSize > maxLookahead, "the look-ahead must fit in the input buffer");
 // Room after the filled input for the sentinel and for reading a word past it.
 inline constexpr std::size_t inputPadding = 8;
-// Room after a full input buffer's worth of output: the bytes still pending
-// from the previous buffer, and a word written past the end by copyPlainText.
+// Room after a full input buffer's worth of output, in input bytes: the
+// bytes still pending from the previous buffer, and the few bytes written
+// past the end by copyPlainText and the writers of src/output/.
 inline constexpr std::size_t outputSlack = 64;
 
 struct InputStream {

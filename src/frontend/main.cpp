@@ -1,9 +1,11 @@
 // tivlar: converts transliterated text typed in coded regions of an RTF or
 // Windows-1252 document into the codes of a diacritical font.
 #include <cstdio>
+#include <cstring>
 
 #include "../engine/converter.h"
 #include "../engine/state.h"
+#include "../output/target_output.h"
 #include "distinct_files.h"
 #include "report.h"
 
@@ -23,11 +25,17 @@ void printBanner()
     std::fputs("Version " TIVLAR_VERSION "\n\n", stdout);
 }
 
+// The options' lines of the usage text, all in one place.
+const char *const optionUsage = "Option, before the file names:\n"
+                                "   -u, --unicode  write the converted letters in Unicode: as UTF-8 text,\n"
+                                "                  or as RTF Unicode escapes where the input is RTF\n\n";
+
 void printUsage()
 {
     std::fputs("Converts a specially coded text into a text with appropriate\n", stdout);
     std::fputs("ASCII codes for use with a Pradix-coded diacritical font.\n\n", stdout);
     std::fputs("Usage:\n   tivlar <input_file_name> <output_file_name>\n\n", stdout);
+    std::fputs(optionUsage, stdout);
     std::fputs("Please see the accompanying manual for details about data entry.\n", stdout);
     std::fputs("\n", stdout);
 }
@@ -43,6 +51,12 @@ void complain(const char *message)
 int main(int argc, char **argv)
 {
     printBanner();
+    // -u or --unicode before the two names: the names move up by one.
+    const bool unicode = argc > 1 && (std::strcmp(argv[1], "-u") == 0 || std::strcmp(argv[1], "--unicode") == 0);
+    if (unicode) {
+        ++argv;
+        --argc;
+    }
     if (argc < 3) {
         printUsage();
         if (argc == 2)
@@ -67,6 +81,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (unicode)
+        chooseUnicodeOutput();
     theConverter.run();
 
     const bool inputRead = closeInputStream();
