@@ -34,9 +34,12 @@ RunResult runTivlar(const std::vector<std::string> &args, const std::string &fol
                     const std::optional<std::string> &input = std::nullopt);
 
 // Runs each input through the program in one document, one input a line,
-// each wrapped in `open` and `close`, and gives what each line became.
+// each wrapped in `open` and `close`, and gives what each line became. The
+// options go before the file names; a `start` line (copied as it is, such
+// as "{\rtf1") opens the document and is not among the results.
 std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
-                                     const std::string &close);
+                                     const std::string &close, const std::vector<std::string> &options = {},
+                                     const std::string &start = "");
 
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
