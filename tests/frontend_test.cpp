@@ -5,6 +5,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
 #include "engine/state.h"
@@ -48,6 +52,55 @@ TEST(CommandLine, ArgumentsAfterTheSecondAreIgnored)
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(readFile(folder / "out"), "\xE0");
     EXPECT_TRUE(hasReport(run));
+}
+
+// -u stands before the names and is not one of them: without two names
+// after it the run is refused as without it.
+TEST(CommandLine, UnicodeOptionNeedsTwoNamesAfterIt)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in", "|aa|");
+    const RunResult alone = runTivlar({"-u"}, folder.path());
+    EXPECT_EQ(alone.status, 1);
+    EXPECT_EQ(alone.out, banner + usage);
+    EXPECT_EQ(alone.err, "");
+    const RunResult one = runTivlar({"--unicode", "in"}, folder.path());
+    EXPECT_EQ(one.status, 1);
+    EXPECT_EQ(one.err, "\n\aError: insufficient number of parameters.\n");
+    const RunResult same = runTivlar({"-u", "in", "./in"}, folder.path());
+    EXPECT_EQ(same.status, 1);
+    EXPECT_EQ(same.err, twoNames);
+    EXPECT_EQ(readFile(folder / "in"), "|aa|");
+    // After the first name it is a name: the output file "-u".
+    const RunResult late = runTivlar({"in", "-u"}, folder.path());
+    EXPECT_EQ(late.status, 0);
+    EXPECT_EQ(readFile(folder / "-u"), "\xE0");
+}
+
+// The Unicode output read from a pipe that hands over one byte at a time:
+// the look at the first five bytes, which chooses RTF or text, waits for
+// them and takes nothing from the scan.
+TEST(CommandLine, UnicodeOutputFromAPipe)
+{
+    for (const auto &[input, output] : {std::pair<std::string, std::string>{"{\\rtf1 |.r|}", "{\\rtf1 {\\uc1\\u7771?}}"},
+                                        {"{\\rt|.r| caf\xE9", "{\\rtṛ café"}}) {
+        ScratchFolder folder;
+        ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+        std::thread writer([&folder, &input] {
+            const int fd = open((folder / "pipe").c_str(), O_WRONLY);
+            for (const char byte : input) {
+                if (write(fd, &byte, 1) != 1)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            close(fd);
+        });
+        const RunResult run = runTivlar({"-u", "pipe", "out"}, folder.path());
+        writer.join();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(readFile(folder / "out"), output);
+        EXPECT_TRUE(hasReport(run));
+    }
 }
 
 // Two names for one file are refused before anything is opened: the input
