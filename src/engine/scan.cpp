@@ -2,6 +2,7 @@
 #include "char_io.h"
 #include "converter.h"
 #include "escape_tables.h"
+#include "output/plain_copy_utf8.h"
 #include "state.h"
 
 namespace {

@@ -1,6 +1,7 @@
 // How target codes and copied bytes reach the output: the one door through
-// which every byte the engine writes goes, and the only place that looks at
-// the output form (output_form.h) once the form is chosen. The engine
+// which every byte the engine writes goes (plain text of UTF-8 output has
+// its own copy path beside it, plain_copy_utf8.h), and the only place that
+// looks at the output form (output_form.h) once the form is chosen. The engine
 // decides which code or which byte to write; this decides what it looks like.
 #pragma once
 
@@ -61,42 +62,6 @@ inline void writeTargetCode(CharValue code)
 inline bool fontOutput()
 {
     return outputForm == OutputForm::fontCodes;
-}
-
-// The UTF-8 text output's copy of plain text outside coded regions: the
-// counterpart of copyPlainText (char_io.h), each byte decoded. It writes
-// `first`, the byte just read, then the input after it up to the next '|'
-// or backslash, or to the '|' sentinel at the end of the buffer. A word of
-// eight ASCII bytes without a stop is copied at once.
-inline void copyPlainTextAsUtf8(CharValue first)
-{
-    writeCopiedByte(first);
-    const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    for (;;) {
-        std::uint64_t word;
-        std::memcpy(&word, in, sizeof word);
-        // A byte above 0x7F, or a '|' or backslash (0x7C and 0x5C, the same
-        // but for bit 5): the word is taken a byte at a time.
-        const std::uint64_t zeroWhereStop = (word | ones * 0x20) ^ (ones * '|');
-        if ((((zeroWhereStop - ones) & ~zeroWhereStop) | word) & highs) {
-            const unsigned char byte = *in;
-            if (byte == '|' || byte == '\\')
-                break;
-            const Utf8Bytes &entry = windows1252Utf8[std::size_t(byte)];
-            std::memcpy(out, entry.bytes, sizeof entry.bytes);
-            out += entry.length;
-            ++in;
-            continue;
-        }
-        std::memcpy(out, &word, sizeof word);
-        in += sizeof word;
-        out += sizeof word;
-    }
-    inputStream.next = in;
-    outputStream.next = out;
 }
 
 // With Unicode output: RTF groups when the input begins with "{\rtf",
