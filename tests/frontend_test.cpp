@@ -82,8 +82,9 @@ TEST(CommandLine, UnicodeOptionNeedsTwoNamesAfterIt)
 // them and takes nothing from the scan.
 TEST(CommandLine, UnicodeOutputFromAPipe)
 {
-    for (const auto &[input, output] : {std::pair<std::string, std::string>{"{\\rtf1 |.r|}", "{\\rtf1 {\\uc1\\u7771?}}"},
-                                        {"{\\rt|.r| caf\xE9", "{\\rtṛ café"}}) {
+    for (const auto &inputAndOutput : {std::pair<std::string, std::string>{"{\\rtf1 |.r|}", "{\\rtf1 {\\uc1\\u7771?}}"},
+                                       {"{\\rt|.r| caf\xE9", "{\\rtṛ café"}}) {
+        const std::string &input = inputAndOutput.first, &output = inputAndOutput.second;
         ScratchFolder folder;
         ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
         std::thread writer([&folder, &input] {
