@@ -11,7 +11,7 @@ namespace {
 unsigned char inputBuffer[inputBufferSize + inputPadding];
 // Untouched beyond what a run writes: font-code output uses the first
 // input buffer's worth of it only.
-OutputByte outputBuffer[maxOutputGrowth * (inputBufferSize + outputSlack)];
+OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
 
 // Write out the buffered output. After a failed write the output is dropped:
 // the run will fail anyway, and the scan must still reach its end.
@@ -41,7 +41,7 @@ std::ptrdiff_t readInput(std::size_t kept)
 // already have overrun the slack.
 void checkOutputBound()
 {
-    if (outputStream.next > outputBuffer + outputGrowth(outputForm) * (inputBufferSize + outputSlack / 2))
+    if (outputStream.next > outputBuffer + bufferedGrowth(outputForm) * (inputBufferSize + outputSlack / 2))
         std::abort();
 }
 
@@ -65,6 +65,12 @@ bool openOutputStream(const char *name)
     outputStream.fd = fd;
     outputStream.next = outputBuffer;
     return true;
+}
+
+void flushFullOutput()
+{
+    if (outputStream.next >= outputBuffer + inputBufferSize)
+        flushOutput();
 }
 
 CharValue refillAndRead()

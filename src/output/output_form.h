@@ -33,4 +33,17 @@ constexpr std::size_t outputGrowth(OutputForm form)
     return rtfGroupLongest;
 }
 
-inline constexpr std::size_t maxOutputGrowth = rtfGroupLongest;
+// The most output the buffer holds per input buffer read (stream.h). It is
+// the growth per byte, except for RTF: its letters, the one output that
+// grows more, flush the buffer once it holds an input buffer's worth
+// (flushFullOutput), so that it holds less than that plus a letter, plus
+// the copied bytes, one for one, of the rest of the input buffer.
+constexpr std::size_t bufferedGrowth(OutputForm form)
+{
+    return form == OutputForm::rtfGroups ? 2 : outputGrowth(form);
+}
+
+inline constexpr std::size_t maxBufferedGrowth = utf8LetterLongest;
+static_assert(bufferedGrowth(OutputForm::fontCodes) <= maxBufferedGrowth &&
+              bufferedGrowth(OutputForm::utf8Text) <= maxBufferedGrowth &&
+              bufferedGrowth(OutputForm::rtfGroups) <= maxBufferedGrowth);

@@ -127,6 +127,7 @@ void writeUnicodeLetter(CharValue code)
         writeEntry(utf8Letters[std::size_t(code)]);
         return;
     }
+    flushFullOutput();
     const RtfGroup &group = rtfLetters[std::size_t(code)];
     std::memcpy(outputStream.next, group.bytes, sizeof group.bytes);
     outputStream.next += group.length;
