@@ -11,7 +11,10 @@
 #   doc    one 35 KB RTF document: whole-process cost, start-up included
 #
 # For each: median wall time over the runs (hyperfine, with warm-up), MB/s,
-# the ratio to `tr a-z A-Z`, and peak resident memory (/usr/bin/time). Every
+# the ratio to `tr a-z A-Z`, and peak resident memory (/usr/bin/time).
+# tivlar runs in both output forms: font codes, and `tivlar -u` (Unicode:
+# UTF-8 text for prose, RTF groups for rtf and doc), timed in the same
+# hyperfine run, alternating; a line gives the ratio of the two. Every
 # command runs under `sh -c` with its input and output in files, so each pays
 # the same start-up. tivlar's instructions per input byte come from callgrind
 # on a 16 MiB cut of each workload: (instructions on the file - instructions
@@ -50,21 +53,25 @@ cut=$((16 * 1024 * 1024))
 "$work/generate" rtf "$cut" > "$work/rtf-cut"
 : > "$work/empty"
 
-instructions() { # file -> instructions tivlar executes on it
-  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tivlar" "$1" "$work/out-cg" 2>&1 |
+instructions() { # [-u] file -> instructions tivlar executes on it
+  valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tivlar" "$@" "$work/out-cg" 2>&1 |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
 peak_kib() { # command... -> peak resident KiB
   /usr/bin/time -f %M "$@" 2>&1 >/dev/null | tail -n 1
 }
 
+declare -A per_byte per_byte_u
 empty_instructions=$(instructions "$work/empty")
-declare -A per_byte
+empty_instructions_u=$(instructions -u "$work/empty")
 for w in prose rtf; do
   total=$(instructions "$work/$w-cut")
   per_byte[$w]=$(python3 -c "print(f'{($total - $empty_instructions) / $cut:.2f}')")
+  total=$(instructions -u "$work/$w-cut")
+  per_byte_u[$w]=$(python3 -c "print(f'{($total - $empty_instructions_u) / $cut:.2f}')")
 done
 per_byte[doc]=$(python3 -c "print(f'{($(instructions "$work/doc") - $empty_instructions) / 35000:.2f}')")
+per_byte_u[doc]=$(python3 -c "print(f'{($(instructions -u "$work/doc") - $empty_instructions_u) / 35000:.2f}')")
 
 printf '\n| workload | command | median | MB/s | ratio to tr | peak RSS KiB | instructions/byte |\n'
 printf '|---|---|---|---|---|---|---|\n'
@@ -73,24 +80,29 @@ for w in prose rtf doc; do
   json=$work/$w.json
   hyperfine --style basic -w 3 -r "$runs" --export-json "$json" -N \
     -n tivlar "sh -c '$tivlar $in $work/out-tivlar >/dev/null'" \
+    -n "tivlar -u" "sh -c '$tivlar -u $in $work/out-tivlar-u >/dev/null'" \
     -n tr "sh -c 'tr a-z A-Z < $in > $work/out-tr'" \
     -n cat "sh -c 'cat < $in > $work/out-cat'" \
     -n iconv "sh -c 'iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv'" >/dev/null
   rss_tivlar=$(peak_kib "$tivlar" "$in" "$work/out-tivlar")
+  rss_tivlar_u=$(peak_kib "$tivlar" -u "$in" "$work/out-tivlar-u")
   rss_tr=$(peak_kib sh -c "exec tr a-z A-Z < $in > $work/out-tr")
   rss_cat=$(peak_kib sh -c "exec cat < $in > $work/out-cat")
   rss_iconv=$(peak_kib sh -c "exec iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv")
-  python3 - "$json" "$(stat -c %s "$in")" "$w" "$rss_tivlar" "$rss_tr" "$rss_cat" "$rss_iconv" "${per_byte[$w]}" <<'PY'
+  python3 - "$json" "$(stat -c %s "$in")" "$w" "$rss_tivlar" "$rss_tivlar_u" "$rss_tr" "$rss_cat" "$rss_iconv" \
+    "${per_byte[$w]}" "${per_byte_u[$w]}" <<'PY'
 import json, sys
 path, size, workload, *rest = sys.argv[1:]
-rss = dict(zip(["tivlar", "tr", "cat", "iconv"], rest[:4]))
-per_byte = rest[4]
+names = ["tivlar", "tivlar -u", "tr", "cat", "iconv"]
+rss = dict(zip(names, rest[:5]))
+per_byte = {"tivlar": rest[5], "tivlar -u": rest[6]}
 results = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
-for name in ["tivlar", "tr", "cat", "iconv"]:
+for name in names:
     median = results[name]
     print(f"| {workload} | {name} | {median * 1000:.1f} ms | {int(size) / median / 1e6:.0f} | "
-          f"{median / results['tr']:.2f} | {rss[name]} | {per_byte if name == 'tivlar' else ''} |")
+          f"{median / results['tr']:.2f} | {rss[name]} | {per_byte.get(name, '')} |")
 print(f"| {workload} | tivlar / cat | | | {results['tivlar'] / results['cat']:.2f} (to cat) | | |")
+print(f"| {workload} | tivlar -u / tivlar | | | {results['tivlar -u'] / results['tivlar']:.2f} (to tivlar) | | |")
 PY
 done
 
@@ -108,3 +120,7 @@ rss_small=$(peak_kib "$tivlar" "$work/prose-4m" "$work/out-tivlar")
 rss_large=$(peak_kib "$tivlar" "$work/prose" "$work/out-tivlar")
 printf '\ntivlar peak RSS: %s KiB on 4 MiB, %s KiB on %s MiB (difference %s KiB)\n' \
   "$rss_small" "$rss_large" "$size_mib" $((rss_large - rss_small))
+rss_small=$(peak_kib "$tivlar" -u "$work/prose-4m" "$work/out-tivlar-u")
+rss_large=$(peak_kib "$tivlar" -u "$work/rtf" "$work/out-tivlar-u")
+printf 'tivlar -u peak RSS: %s KiB on 4 MiB of prose, %s KiB on %s MiB of rtf\n' \
+  "$rss_small" "$rss_large" "$size_mib"

@@ -18,6 +18,8 @@
 #include "engine/converter.h"
 #include "engine/escape_tables.h"
 #include "engine/state.h"
+#include "output/output_form.h"
+#include "output/target_output.h"
 
 namespace {
 
@@ -46,7 +48,9 @@ struct Conversion {
     bool endedAfterVowel;
 };
 
-Conversion convert(std::string_view input)
+enum class Output { fontCodes, unicode };
+
+Conversion convert(std::string_view input, Output form = Output::fontCodes)
 {
     if (ftruncate(inputFile, 0) != 0 ||
         (!input.empty() && pwrite(inputFile, input.data(), input.size(), 0) != ssize_t(input.size())))
@@ -54,6 +58,8 @@ Conversion convert(std::string_view input)
     resetConversionState();
     if (!openInputStream(inputPath.c_str()) || !openOutputStream(outputPath.c_str()))
         std::abort();
+    if (form == Output::unicode)
+        chooseUnicodeOutput();
     converter.run();
     if (!closeInputStream() || !closeOutputStream())
         fail("the in-memory files are read and written without error");
@@ -167,6 +173,118 @@ bool endsOnWaitingVowel(std::string_view input)
     return false;
 }
 
+// Whether `text` is well-formed UTF-8: shortest forms only, no surrogates,
+// nothing above U+10FFFF.
+bool isValidUtf8(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+        const unsigned char lead = byte(i);
+        std::size_t length;
+        char32_t c;
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        } else if (lead >= 0xC2 && lead <= 0xDF) {
+            length = 2, c = lead & 0x1Fu;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            length = 3, c = lead & 0x0Fu;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            length = 4, c = lead & 0x07u;
+        } else {
+            return false;
+        }
+        if (i + length > text.size())
+            return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (byte(i + k) & 0x3Fu);
+        }
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) ||
+            (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// Whether every group in `output` is one the conversion added for a letter,
+// "{\uc1\uN?}" whole, with no brace anywhere else: what the RTF output of
+// an input without braces must look like.
+bool onlyLetterGroups(std::string_view output)
+{
+    constexpr std::string_view open = "{\\uc1\\u";
+    for (std::size_t i = 0; i < output.size(); ++i) {
+        if (output[i] == '}')
+            return false;
+        if (output[i] != '{')
+            continue;
+        if (output.substr(i, open.size()) != open)
+            return false;
+        std::size_t k = i + open.size();
+        const std::size_t digits = k;
+        while (k < output.size() && isDigit(static_cast<unsigned char>(output[k])))
+            ++k;
+        if (k == digits || k - digits > 5 || output.substr(k, 2) != "?}")
+            return false;
+        i = k + 1;
+    }
+    return true;
+}
+
+// The properties every form shares: every byte counted, the output within
+// the form's growth, the early end exactly where the input ends in a region
+// on a waiting vowel, and writing that vowel last.
+void checkCommon(const Conversion &run, std::string_view input, std::size_t growth, const std::string &form)
+{
+    if (run.count != std::int64_t(input.size()))
+        fail((form + ": the count equals the input's length").c_str());
+    if (run.output.size() > growth * input.size())
+        fail((form + ": the output is at most " + std::to_string(growth) + " bytes per input byte").c_str());
+    if (run.endedAfterVowel != endsOnWaitingVowel(input))
+        fail((form + ": the early end comes exactly at a vowel awaiting its partner").c_str());
+    if (run.endedAfterVowel &&
+        (input.empty() || run.output.empty() || run.output.back() != input.back() ||
+         std::strchr("aeiouAEIOU", input.back()) == nullptr))
+        fail((form + ": the early end writes the input's last byte, a vowel").c_str());
+}
+
+constexpr std::string_view rtfStart = "{\\rtf";
+
+// The Unicode output of the input as it is (UTF-8 text, unless it begins
+// with "{\rtf"), and of the input behind "{\rtf" (RTF groups).
+void checkUnicodeOutput(std::string_view input)
+{
+    const std::string prefix(input.size() % 7 + 1, 'z');
+    if (input.substr(0, rtfStart.size()) != rtfStart) {
+        const Conversion text = convert(input, Output::unicode);
+        checkCommon(text, input, outputGrowth(OutputForm::utf8Text), "Unicode text");
+        if (!isValidUtf8(text.output))
+            fail("Unicode text output is valid UTF-8");
+        const Conversion shifted = convert(prefix + std::string(input), Output::unicode);
+        if (shifted.output != prefix + text.output || shifted.endedAfterVowel != text.endedAfterVowel)
+            fail("Unicode text output does not depend on where the buffers end");
+    }
+
+    // Plain text after "{\rtf" shifts the rest as plain text in front does:
+    // the five bytes leave the scan outside a region.
+    const std::string document = std::string(rtfStart) + std::string(input);
+    const Conversion rtf = convert(document, Output::unicode);
+    checkCommon(rtf, document, outputGrowth(OutputForm::rtfGroups), "Unicode RTF");
+    if (rtf.output.substr(0, rtfStart.size()) != rtfStart)
+        fail("Unicode RTF output begins as its input");
+    if (input.find_first_of("{}") == std::string_view::npos &&
+        !onlyLetterGroups(std::string_view(rtf.output).substr(rtfStart.size())))
+        fail("the RTF output of an input without braces has only the balanced letter groups it added");
+    if (input.find_first_of("|\\") == std::string_view::npos && rtf.output != document)
+        fail("an RTF input without '|' and backslash is copied unchanged");
+    const Conversion shifted = convert(std::string(rtfStart) + prefix + std::string(input), Output::unicode);
+    if (shifted.output != std::string(rtfStart) + prefix + rtf.output.substr(rtfStart.size()) ||
+        shifted.endedAfterVowel != rtf.endedAfterVowel)
+        fail("Unicode RTF output does not depend on where the buffers end");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
@@ -209,5 +327,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Conversion shifted = convert(prefix + std::string(input));
     if (shifted.output != prefix + run.output || shifted.endedAfterVowel != run.endedAfterVowel)
         fail("the conversion does not depend on where the buffers end");
+
+    checkUnicodeOutput(input);
     return 0;
 }

@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <random>
+#include <iterator>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "run_tivlar.h"
 
@@ -237,6 +240,60 @@ const Case cases[] = {
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'e9 |k.r.s.naa| \\'ab|\\'e2|\\'bb\\par\r\n}",
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'82 k<231><249><245><224> \\'df\\'e0\\'fb\\par\r\n}"},
 };
+
+// The same with -u: the Unicode output, RTF groups for an input that
+// begins with "{\\rtf", UTF-8 text for any other. The letters are written
+// here as the UTF-8 of this file; each row of the letter table is checked
+// by the manual test, against the manual.
+const Case unicodeCases[] = {
+    // Text: letters in UTF-8, every copied byte decoded from Windows-1252.
+    {"TextLetters", "The word |k.r.s.naa| is", "The word kṛṣṇā is"},
+    {"TextRawLettersInRegion", "|<226><202><241><209><231><199>|", "āĒñÑśŚ"},
+    {"TextCopiedBytesDecoded", "caf<233> <171>x<187> <150> <128> 5<128><255>", "café «x» – € 5€ÿ"},
+    {"TextUnassignedBytesAreC1Controls", "<129><141><143><144><157>",
+     "<194><129><194><141><194><143><194><144><194><157>"},
+    {"TextBytes80To9F",
+     "<128><130><131><132><133><134><135><136><137><138><139><140><142><145><146><147><148><149><150><151>"
+     "<152><153><154><155><156><158><159>",
+     "€‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•–—˜™š›œžŸ"},
+    {"TextAsciiAndLineEndsAsRead", "a<13><10>b<0><9>~<127>", "a<13><10>b<0><9>~<127>"},
+    {"TextBytesInRegionDecoded", "|<171>M<252>| |.<233>| |a<133>|", "«Mü .é a…"},
+    {"TextEscapeDigitDecoded", "\\'<255>x|\\'<233>|", "\\'ÿx\\'é"},
+    {"TextLongRunWithLetters", "plain text without a stop, then caf<233> and na<239>ve|aa|",
+     "plain text without a stop, then café and naïve<196><129>"},
+    {"TextEarlyEnd", "|k.r.s.na", "kṛṣṇa", Ends::early},
+    {"TextNoEarlyEndAfterFallback", "|.e", ".e"},
+    {"TextEmpty", "", ""},
+    {"TextTooShortForRtf", "{\\rt|aa|", "{\\rtā"},
+    {"TextRtfInCapitals", "{\\RTF1 |aa|", "{\\RTF1 ā"},
+    {"TextRtfNotAtStart", " {\\rtf1 |aa|}", " {\\rtf1 ā}"},
+
+    // Escapes: outside regions and for the guillemets nothing moves; a
+    // region's letter rows give their letter, bare or as a Unicode escape.
+    {"OutsideEscapesLeftAlone", "\\'e9\\'ab\\'fc\\u233\\'e9\\u233?\\u252 \\'fc",
+     "\\'e9\\'ab\\'fc\\u233\\'e9\\u233?\\u252 \\'fc"},
+    {"GuillemetsInRegionLeftAlone", "|\\'abRaama\\'bb\\u171\\'ab\\u187?|", "\\'abRāma\\'bb\\u171\\'ab\\u187?"},
+    {"InsideLetterRows", "|\\'e2\\'ea\\'ee\\'f4\\'fb\\'c2\\'ca\\'ce\\'d4\\'db\\'f1\\'d1\\'e7\\'c7|",
+     "āēīōūĀĒĪŌŪñÑśŚ"},
+    {"InsideLetterRowsAsUnicodeEscapes", "|R\\u226\\'e2ma \\u206 \\'ce\\u231?vara \\u-65327?|", "Rāma Īśvara Ñ"},
+    {"UnicodeEscapeWithoutLetterCopiedWhole", "|\\u171\\'e2|", "\\u171\\'e2"},
+    {"UnicodeEscapeWithoutLetterIsOneSequence", "|\\u171\\'9e", "\\u171\\'9e"},
+    {"EscapeWithoutRowInRegion", "|\\'e9\\u233\\'e9|", "\\'e9\\u233\\'e9"},
+
+    // RTF: each letter a group {\\uc1\\uN?}, every other byte as read.
+    {"RtfLetters", "{\\rtf1 |k.r.s.naa|}", "{\\rtf1 k{\\uc1\\u7771?}{\\uc1\\u7779?}{\\uc1\\u7751?}{\\uc1\\u257?}}"},
+    {"RtfFiveBytesAreEnough", "{\\rtf", "{\\rtf"},
+    {"RtfTwoByteAndThreeByteLetters", "{\\rtf1 |;n;S:n_r|}",
+     "{\\rtf1 {\\uc1\\u241?}{\\uc1\\u346?}{\\uc1\\u7749?}{\\uc1\\u7775?}}"},
+    {"RtfCopiedBytesAsRead", "{\\rtf1 caf<233> |<171>M<252>|<129>}", "{\\rtf1 caf<233> <171>M<252><129>}"},
+    {"RtfEscapes", "{\\rtf1 caf\\'e9 |\\'e2\\u226?\\'ab\\u171\\'e2|\\'bb}",
+     "{\\rtf1 caf\\'e9 {\\uc1\\u257?}{\\uc1\\u257?}\\'ab\\u171\\'e2\\'bb}"},
+    {"RtfRegionSpansGroup", "{\\rtf1 The hero |k{\\b\\noproof .r}.s.naa|.}",
+     "{\\rtf1 The hero k{\\b\\noproof {\\uc1\\u7771?}}{\\uc1\\u7779?}{\\uc1\\u7751?}{\\uc1\\u257?}.}"},
+    {"RtfControlWordsInRegion", "{\\rtf1 |\\keepn aa\\fs24ee|}", "{\\rtf1 \\keepn {\\uc1\\u257?}\\fs24{\\uc1\\u275?}}"},
+    {"RtfEarlyEnd", "{\\rtf1 |a", "{\\rtf1 a", Ends::early},
+    {"RtfRawLetterGrowsMost", "{\\rtf1 |<226><226>|", "{\\rtf1 {\\uc1\\u257?}{\\uc1\\u257?}"},
+};
 // clang-format on
 
 void PrintTo(const Case &c, std::ostream *out)
@@ -244,16 +301,17 @@ void PrintTo(const Case &c, std::ostream *out)
     *out << c.name;
 }
 
-class Conversion : public testing::TestWithParam<Case> {};
-
-TEST_P(Conversion, WritesExpectedBytes)
+// Runs one case with the options before the two names, checking the output
+// and how the run ends.
+void runCase(const Case &c, const std::vector<std::string> &options)
 {
-    const Case &c = GetParam();
     ScratchFolder folder;
     const std::string input = bytes(c.input);
     writeFile(folder / "in", input);
 
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"in", "out"});
+    const RunResult run = runTivlar(args, folder.path());
 
     EXPECT_EQ(notation(readFile(folder / "out")), notation(bytes(c.output)));
     EXPECT_EQ(run.status, 0);
@@ -269,8 +327,57 @@ TEST_P(Conversion, WritesExpectedBytes)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases),
-                         [](const testing::TestParamInfo<Case> &param) { return param.param.name; });
+const auto caseName = [](const testing::TestParamInfo<Case> &param) { return std::string(param.param.name); };
+
+class Conversion : public testing::TestWithParam<Case> {};
+
+TEST_P(Conversion, WritesExpectedBytes)
+{
+    runCase(GetParam(), {});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Conversion, testing::ValuesIn(cases), caseName);
+
+class UnicodeConversion : public testing::TestWithParam<Case> {};
+
+TEST_P(UnicodeConversion, WritesExpectedBytes)
+{
+    runCase(GetParam(), {"-u"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnicodeConversion, testing::ValuesIn(unicodeCases), caseName);
+
+// The long option is the short one.
+TEST(UnicodeConversion, LongOption)
+{
+    runCase(unicodeCases[0], {"--unicode"});
+    runCase(unicodeCases[std::size(unicodeCases) - 1], {"--unicode"});
+}
+
+// The output may now be many times the input: a buffer's worth of one-byte
+// letters (each 13 bytes of RTF, 2 of UTF-8) and of bytes that decode to
+// three bytes comes out whole, wherever the buffers end.
+TEST(UnicodeConversion, GrowingOutputCrossesBuffers)
+{
+    for (const bool rtf : {true, false}) {
+        std::string input = rtf ? "{\\rtf1 " : "", expected = input;
+        for (int i = 0; i < 40000; ++i) {
+            input += "|\xE2\xE2\xF1;s|\x80\x80 ";
+            expected += rtf ? "{\\uc1\\u257?}{\\uc1\\u257?}{\\uc1\\u241?}{\\uc1\\u347?}\x80\x80 " : "āāñś€€ ";
+            if (i % 7 == 0) {
+                input += 'x';
+                expected += 'x';
+            }
+        }
+        ScratchFolder folder;
+        writeFile(folder / "in", input);
+        const RunResult run = runTivlar({"-u", "in", "out"}, folder.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_TRUE(readFile(folder / "out") == expected) << (rtf ? "RTF" : "text");
+        EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
+                  std::string::npos);
+    }
+}
 
 // A document far larger than the program's buffers: it must become
 // `expected`, every byte counted. A failure shows the first difference.

@@ -82,6 +82,8 @@ inline const std::string help = "Converts a specially coded text into a text wit
                                 "   tivlar [option]... <input_file_name> <output_file_name>\n\n"
                                 "A file name - stands for standard input or standard output.\n"
                                 "Options:\n"
+                                "   -u, --unicode   write the converted letters in Unicode: UTF-8 text, or\n"
+                                "                   RTF Unicode escapes where the input is RTF\n"
                                 "   -q, --quiet     no banner and no report\n"
                                 "   -h, --help      this text\n"
                                 "   -V, --version   the program's name and version\n"

@@ -56,9 +56,15 @@ std::string typedBytes(const std::string &cell)
     return bytes;
 }
 
+struct Letter {
+    std::string letter;  // UTF-8
+    char32_t codePoint;  // from the "U+XXXX" column
+};
+
 struct Manual {
     std::map<std::string, int> sequences;                            // typed -> code
-    std::vector<std::array<std::string, 3>> escapes;                 // escape, outside, inside
+    std::vector<std::array<std::string, 4>> escapes;                 // escape, outside, inside, character
+    std::map<int, Letter> letters;                                   // code -> its Unicode letter
 };
 
 Manual readManual()
@@ -80,7 +86,12 @@ Manual readManual()
         } else if (header.size() == 4 && header[0] == "Escape") {
             const std::string escape = typedBytes(cells[0]);
             auto result = [&](const std::string &cell) { return cell == "unchanged" ? escape : typedBytes(cell); };
-            manual.escapes.push_back({escape, result(cells[2]), result(cells[3])});
+            manual.escapes.push_back({escape, result(cells[2]), result(cells[3]), cells[1]});
+        } else if (header.size() == 7 && header[0] == "Code" && header[1] == "Letter" && cells.size() == 7) {
+            // Two letters a row: code, letter, code point, a blank, and again.
+            for (const std::size_t first : {std::size_t(0), std::size_t(4)})
+                manual.letters[std::stoi(cells[first])] = {
+                    cells[first + 1], char32_t(std::stoul(cells[first + 2].substr(2), nullptr, 16))};
         }
     }
     return manual;
@@ -122,7 +133,7 @@ TEST(Manual, EveryEscapeRowHoldsAsUnicodeEscape)
     const Manual manual = readManual();
     ASSERT_GE(manual.escapes.size(), 36u) << "the escape table was not found";
     std::vector<std::string> forms;
-    std::vector<const std::array<std::string, 3> *> rows;
+    std::vector<const std::array<std::string, 4> *> rows;
     for (const auto &row : manual.escapes) {
         const std::string number = std::to_string(std::stoi(row[0].substr(2), nullptr, 16));
         for (const std::string &form : {"\\u" + number + row[0], "\\u" + number + " ?", "\\u0" + number + "\\'3F"}) {
@@ -163,7 +174,7 @@ TEST(Manual, ListsEverySequenceTheProgramKnows)
 TEST(Manual, ListsEveryEscapeTheProgramChanges)
 {
     const Manual manual = readManual();
-    std::map<std::string, std::array<std::string, 3>> rows;
+    std::map<std::string, std::array<std::string, 4>> rows;
     for (const auto &row : manual.escapes)
         rows[row[0]] = row;
     const std::string hexDigits = "0123456789abcdefABCDEF";
@@ -183,6 +194,81 @@ TEST(Manual, ListsEveryEscapeTheProgramChanges)
             EXPECT_TRUE(row != rows.end() && row->second[2] != escapes[i])
                 << escapes[i] << " inside a region becomes " << inside[i] << ", which the manual does not say";
         }
+    }
+}
+
+// The code point a UTF-8 letter of the manual spells.
+char32_t decodeUtf8(const std::string &text)
+{
+    const auto byte = [&](std::size_t i) { return char32_t(static_cast<unsigned char>(text[i])); };
+    if (text.size() == 2)
+        return (byte(0) & 0x1F) << 6 | (byte(1) & 0x3F);
+    if (text.size() == 3)
+        return (byte(0) & 0x0F) << 12 | (byte(1) & 0x3F) << 6 | (byte(2) & 0x3F);
+    return text.size() == 1 ? byte(0) : 0;
+}
+
+// The letter table of the Unicode output: each row's letter is its code
+// point, every code that a typed sequence gives (and so, by the test above,
+// every code the program writes) has a row, and no row is left over.
+TEST(Manual, LetterTableCoversEveryCode)
+{
+    const Manual manual = readManual();
+    ASSERT_EQ(manual.letters.size(), 44u) << "the letter table was not found whole";
+    for (const auto &[code, letter] : manual.letters)
+        EXPECT_EQ(decodeUtf8(letter.letter), letter.codePoint) << "code " << code << ": " << letter.letter;
+    std::map<int, int> typedCodes;
+    for (const auto &[text, code] : manual.sequences) {
+        ++typedCodes[code];
+        EXPECT_EQ(manual.letters.count(code), 1u) << text << " gives " << code << ", which has no letter";
+    }
+    for (const auto &[code, letter] : manual.letters)
+        EXPECT_EQ(typedCodes.count(code), 1u) << "no typed sequence gives " << code << " (" << letter.letter << ")";
+}
+
+// Every typed sequence with -u: its code's letter in UTF-8 for a text, as
+// the group {\uc1\uN?} for RTF.
+TEST(Manual, EveryTypedSequenceGivesItsLetter)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.sequences.size(), 60u) << "the sequence tables were not found";
+    std::vector<std::string> typed;
+    for (const auto &[text, code] : manual.sequences)
+        typed.push_back(text);
+    const std::vector<std::string> text = convertEach(typed, "|", "|", {"-u"});
+    const std::vector<std::string> rtf = convertEach(typed, "|", "|", {"-u"}, "{\\rtf1");
+    for (std::size_t i = 0; i < typed.size(); ++i) {
+        const auto letter = manual.letters.find(manual.sequences.at(typed[i]));
+        ASSERT_NE(letter, manual.letters.end()) << typed[i];
+        EXPECT_EQ(text[i], letter->second.letter) << typed[i] << " in a text";
+        EXPECT_EQ(rtf[i], "{\\uc1\\u" + std::to_string(letter->second.codePoint) + "?}") << typed[i] << " in RTF";
+    }
+}
+
+// The escape table with -u: nothing changes outside regions or for the
+// guillemets; inside a region every other row that changes its escape
+// gives the letter of the code the row writes, bare and as a Unicode
+// escape; everything else stays as read.
+TEST(Manual, EscapeRowsWithUnicodeOutput)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.escapes.size(), 36u) << "the escape table was not found";
+    std::vector<std::string> forms, expectedInside;
+    for (const auto &row : manual.escapes) {
+        const std::string number = std::to_string(std::stoi(row[0].substr(2), nullptr, 16));
+        const bool guillemet = row[3] == "«" || row[3] == "»";
+        const bool letter = row[2] != row[0] && !guillemet;
+        for (const std::string &form : {row[0], "\\u" + number + row[0], "\\u" + number + " ?"}) {
+            forms.push_back(form);
+            expectedInside.push_back(letter ? manual.letters.at(std::stoi(row[2].substr(2), nullptr, 16)).letter
+                                            : form);
+        }
+    }
+    const std::vector<std::string> outside = convertEach(forms, "", "", {"-u"});
+    const std::vector<std::string> inside = convertEach(forms, "|", "|", {"-u"});
+    for (std::size_t i = 0; i < forms.size(); ++i) {
+        EXPECT_EQ(outside[i], forms[i]) << forms[i] << " outside a region";
+        EXPECT_EQ(inside[i], expectedInside[i]) << forms[i] << " inside a region";
     }
 }
 

@@ -5,15 +5,18 @@
 // reader leaves) are a table of their own below.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 #include "command_lines.h"
@@ -572,6 +575,32 @@ TEST(Permissions, UnreadableInputLeavesOutputAlone)
 }
 
 // The count is exact past 2 and 4 GiB. A sparse file costs no disk.
+// The Unicode output read from a pipe that hands over one byte at a time:
+// the look at the first five bytes, which chooses RTF or text, waits for
+// them and takes nothing from the scan.
+TEST(CommandLine, UnicodeOutputFromAPipe)
+{
+    for (const auto &[input, output] : {std::pair<std::string, std::string>{"{\\rtf1 |.r|}", "{\\rtf1 {\\uc1\\u7771?}}"},
+                                        {"{\\rt|.r| caf\xE9", "{\\rt\xE1\xB9\x9B caf\xC3\xA9"}}) {
+        ScratchFolder folder;
+        ASSERT_EQ(mkfifo((folder / "pipe").c_str(), 0600), 0);
+        std::thread writer([&folder, &input = input] {
+            const int fd = open((folder / "pipe").c_str(), O_WRONLY);
+            for (const char byte : input) {
+                if (write(fd, &byte, 1) != 1)
+                    break;
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            close(fd);
+        });
+        const RunResult run = runTivlar({"-u", "pipe", "out"}, folder.path());
+        writer.join();
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(readFile(folder / "out"), output);
+        EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"), std::string::npos);
+    }
+}
+
 TEST(CommandLine, CountsInputsLargerThan4GiB)
 {
     if (inputBufferSize < 4096)

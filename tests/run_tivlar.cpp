@@ -113,17 +113,23 @@ void makeContents(const std::string &folder, const Contents &contents)
 }
 
 std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
-                                     const std::string &close)
+                                     const std::string &close, const std::vector<std::string> &options,
+                                     const std::string &start)
 {
-    std::string document;
+    std::string document = start.empty() ? "" : start + "\n";
     for (const std::string &input : inputs)
         document += open + input + close + "\n";
     ScratchFolder folder;
     writeFile(folder / "in", document);
-    EXPECT_EQ(runTivlar({"in", "out"}, folder.path()).status, 0);
+    std::vector<std::string> args = options;
+    args.insert(args.end(), {"in", "out"});
+    EXPECT_EQ(runTivlar(args, folder.path()).status, 0);
     std::vector<std::string> outputs;
     std::istringstream converted(readFile(folder / "out"));
-    for (std::string line; std::getline(converted, line);)
+    std::string line;
+    if (!start.empty())
+        std::getline(converted, line);
+    while (std::getline(converted, line))
         outputs.push_back(line);
     EXPECT_EQ(outputs.size(), inputs.size());
     outputs.resize(inputs.size());

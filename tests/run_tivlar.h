@@ -70,9 +70,12 @@ Contents contentsOf(const std::string &folder);
 void makeContents(const std::string &folder, const Contents &contents);
 
 // Runs each input through the program in one document, one input a line,
-// each wrapped in `open` and `close`, and gives what each line became.
+// each wrapped in `open` and `close`, and gives what each line became. The
+// options go before the file names; a `start` line (copied as it is, such
+// as "{\rtf1") opens the document and is not among the results.
 std::vector<std::string> convertEach(const std::vector<std::string> &inputs, const std::string &open,
-                                     const std::string &close);
+                                     const std::string &close, const std::vector<std::string> &options = {},
+                                     const std::string &start = "");
 
 std::string readFile(const std::string &path);
 void writeFile(const std::string &path, const std::string &bytes);
@@ -86,5 +89,5 @@ std::string notation(const std::string &bytes);
 
 // What the program prints first on every run.
 extern const std::string banner;
-// The five lines of the usage text.
+// The usage text.
 extern const std::string usage;

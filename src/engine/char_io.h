@@ -11,6 +11,7 @@
 #endif
 
 #include "escape_tables.h"
+#include "output/target_output.h"
 #include "state.h"
 
 // The next byte of the input (0..255), counted, or endOfInput at its end.
@@ -55,18 +56,19 @@ inline void skipChars(std::size_t count)
     inputStream.next += count;
 }
 
-// Write one byte (0..255) to the output.
+// Write one byte (0..255) to the output, a byte of the input that is not
+// converted: as read, or decoded where the output is UTF-8 text.
 inline void writeByte(CharValue byte)
 {
-    *outputStream.next++ = static_cast<OutputByte>(byte);
+    writeCopiedByte(byte);
 }
 
 // Write one target code (0..255), the code of a letter the converter has
-// decided on. Every such code goes out through here, and today it is the
-// font's byte as it is.
+// decided on. Every such code goes out through here, to the output's form
+// (src/output/target_output.h).
 inline void writeCode(CharValue code)
 {
-    writeByte(code);
+    writeTargetCode(code);
 }
 
 // The bytes of `word` that are '|' or a backslash, as the top bit of each
@@ -144,8 +146,10 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 // plain text anyway), and a hex escape is translated. A backslash is left to
 // the scan loop when its `u` may begin a Unicode escape, and in the last
 // three bytes of the buffer: the bytes it takes must be input, never the
-// sentinel.
-inline void copyPlainText(CharValue first)
+// sentinel. `outsidePairs` gives what an escape becomes: the font's codes,
+// or, for Unicode output, the escape as read.
+template <const EscapePairs &outsidePairs>
+inline void copyPlainTextWith(CharValue first)
 {
     const unsigned char *in = inputStream.next;
     const unsigned char *const lastFour = inputStream.lastFour;
@@ -187,7 +191,7 @@ inline void copyPlainText(CharValue first)
         }
         const unsigned char digit2 = in[3];
         outsideDigit2 = digit2;
-        const auto &written = outsideEscapePairs[std::size_t(digit1 - 'a') * 256 + digit2];
+        const auto &written = outsidePairs[std::size_t(digit1 - 'a') * 256 + digit2];
         out[2] = static_cast<OutputByte>(written[0]);
         out[3] = static_cast<OutputByte>(written[1]);
         in += 4;
@@ -195,4 +199,11 @@ inline void copyPlainText(CharValue first)
     }
     inputStream.next = in;
     outputStream.next = out;
+}
+
+// The plain copy of the font-code output, which moves the escapes outside
+// regions to the font's codes.
+inline void copyPlainText(CharValue first)
+{
+    copyPlainTextWith<outsideEscapePairs>(first);
 }

@@ -14,6 +14,7 @@ namespace {
 struct EscapeRow {
     char input[3];
     char output[3];
+    int letter = -1; // the target code of a raw letter the converter converts, -1 for the other rows
 };
 
 // The escape of a raw byte that the converter turns into `code` inside a
@@ -21,7 +22,7 @@ struct EscapeRow {
 constexpr EscapeRow escapeOf(std::uint8_t byte, std::uint8_t code)
 {
     constexpr char digits[] = "0123456789abcdef";
-    return {{digits[byte >> 4], digits[byte & 15], '\0'}, {digits[code >> 4], digits[code & 15], '\0'}};
+    return {{digits[byte >> 4], digits[byte & 15], '\0'}, {digits[code >> 4], digits[code & 15], '\0'}, code};
 }
 
 // Escapes inside coded regions: the guillemets, and the escaped forms of the
@@ -125,18 +126,27 @@ constexpr EscapePairs pairOutputs(const Rows &rows, const PairIndex &index)
 }
 
 template <typename Rows>
-const char *findDigits(const Rows &rows, const PairIndex &index, unsigned char first,
-                       unsigned char second)
+const EscapeRow *findRow(const Rows &rows, const PairIndex &index, unsigned char first, unsigned char second)
 {
     if (first < 'a' || first > 'f')
         return nullptr;
     const int row = index[std::size_t((first - 'a') * 256 + second)];
-    return row == 0 ? nullptr : rows[std::size_t(row - 1)].output;
+    return row == 0 ? nullptr : &rows[std::size_t(row - 1)];
+}
+
+template <typename Rows>
+const char *findDigits(const Rows &rows, const PairIndex &index, unsigned char first,
+                       unsigned char second)
+{
+    const EscapeRow *row = findRow(rows, index, first, second);
+    return row == nullptr ? nullptr : row->output;
 }
 
 } // namespace
 
 constexpr EscapePairs outsideEscapePairs = pairOutputs(outsideRows, outsideIndex);
+// With an index of no rows, every pair comes out as it was read.
+constexpr EscapePairs escapePairsAsRead = pairOutputs(outsideRows, PairIndex{});
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second)
 {
@@ -146,4 +156,10 @@ const char *insideEscapeDigits(unsigned char first, unsigned char second)
 const char *outsideEscapeDigits(unsigned char first, unsigned char second)
 {
     return findDigits(outsideRows, outsideIndex, first, second);
+}
+
+int insideEscapeLetter(unsigned char first, unsigned char second)
+{
+    const EscapeRow *row = findRow(insideRows, insideIndex, first, second);
+    return row == nullptr ? -1 : row->letter;
 }

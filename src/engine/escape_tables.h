@@ -18,3 +18,11 @@ const char *outsideEscapeDigits(unsigned char first, unsigned char second);
 // which translates escapes with it in a single load.
 using EscapePairs = std::array<std::array<unsigned char, 2>, 6 * 256>;
 extern const EscapePairs outsideEscapePairs;
+// The same for the copy of Unicode output, which moves no escape to the
+// font's codes: every pair as it was read.
+extern const EscapePairs escapePairsAsRead;
+
+// The target code of a letter row of the inside table, the escaped form of
+// a raw letter that the converter itself converts (â, ñ, ç and the like),
+// or -1 for any other pair: the guillemet rows, and pairs without a row.
+int insideEscapeLetter(unsigned char first, unsigned char second);

@@ -2,6 +2,7 @@
 #include "char_io.h"
 #include "converter.h"
 #include "escape_tables.h"
+#include "output/plain_copy_utf8.h"
 #include "state.h"
 
 namespace {
@@ -36,6 +37,27 @@ void writeEscape(const char *digits)
     writeByte(static_cast<unsigned char>(digits[1]));
 }
 
+// An escape that has a row in the table of its place, (first, second) the
+// row's pair; `copyAsRead` writes the escape exactly as it was read. Font
+// output gets the row's escape, the letter moved to the font's code. A
+// Unicode output moves nothing: a region's letter rows (the escaped forms
+// of the raw letters the converter converts) give their letter, and every
+// other row, the guillemets and everything outside regions, stays as read,
+// since a Unicode font keeps those characters where Windows-1252 does.
+template <typename CopyAsRead>
+void writeRow(const char *replacement, unsigned char first, unsigned char second, CopyAsRead copyAsRead)
+{
+    if (fontOutput()) {
+        writeEscape(replacement);
+        return;
+    }
+    const int letter = codedRegion ? insideEscapeLetter(first, second) : -1;
+    if (letter >= 0)
+        writeCode(letter);
+    else
+        copyAsRead();
+}
+
 // One hex escape, its backslash and apostrophe read and not yet written.
 // `digits` looks the pair up in the table of the region the escape stands
 // in; `first` and `second` keep the two characters read. What is not
@@ -64,7 +86,11 @@ void translateEscape(unsigned char &first, unsigned char &second)
     }
     second = static_cast<unsigned char>(secondRead);
     if (const char *replacement = digits(first, second)) {
-        writeEscape(replacement);
+        writeRow(replacement, first, second, [&first, &second] {
+            writeEscapeStart();
+            writeByte(first);
+            writeByte(second);
+        });
     } else {
         writeEscapeStart();
         writeByte(first);
@@ -129,7 +155,12 @@ bool translateUnicodeEscape()
         length += 4;
     else
         return false;
-    writeEscape(replacement);
+    writeRow(replacement, high, low, [&ahead, length] {
+        writeByte('\\');
+        writeByte('u');
+        for (std::size_t i = 0; i < length; ++i)
+            writeByte(ahead.bytes[i]);
+    });
     skipChars(length);
     return true;
 }
@@ -182,11 +213,12 @@ inline void scanBackslash()
         copyControlWordRest();
 }
 
-} // namespace
-
-void Converter::run()
+// The scan loop, built once for each way of copying plain text: as read
+// with the escapes outside regions moved to the font's codes, as read and
+// left alone (RTF with Unicode letters), or decoded for UTF-8 text output.
+template <void (*copyPlain)(CharValue)>
+void scan(Converter &converter)
 {
-    scanStart = clockMs();
     current = readChar();
     while (current != endOfInput) {
         // The backslash comes first, so it is handled alike inside and
@@ -194,12 +226,30 @@ void Converter::run()
         if (current == '\\')
             scanBackslash();
         else if (codedRegion)
-            convertChar();
+            converter.convertChar();
         else if (current == '|')
             codedRegion = true;
         else
-            copyPlainText(current);
+            copyPlain(current);
         current = readChar();
+    }
+}
+
+} // namespace
+
+void Converter::run()
+{
+    scanStart = clockMs();
+    switch (outputForm) {
+    case OutputForm::fontCodes:
+        scan<copyPlainText>(*this);
+        break;
+    case OutputForm::utf8Text:
+        scan<copyPlainTextAsUtf8>(*this);
+        break;
+    case OutputForm::rtfGroups:
+        scan<copyPlainTextWith<escapePairsAsRead>>(*this);
+        break;
     }
     scanEnd = clockMs();
 }

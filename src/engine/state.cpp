@@ -21,6 +21,8 @@ unsigned char outsideDigit1, outsideDigit2;
 
 bool endedAfterVowel;
 
+OutputForm outputForm;
+
 void resetConversionState()
 {
     current = endOfInput;
@@ -34,6 +36,7 @@ void resetConversionState()
     codedDigit1 = codedDigit2 = 0;
     outsideDigit1 = outsideDigit2 = 0;
     endedAfterVowel = false;
+    outputForm = OutputForm::fontCodes;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "char_value.h"
+#include "output/output_form.h"
 #include "stream.h"
 
 extern CharValue current;      // the character being handled: run, convertChar
@@ -27,6 +28,8 @@ extern unsigned char codedDigit1, codedDigit2;     // the two characters of an e
 extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside, copyPlainText
 
 extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertChar
+
+extern OutputForm outputForm; // how target codes and copied bytes are written: set before the scan by the front end (chooseUnicodeOutput), read by src/output/
 
 // Puts every variable above back to its start-up value, for a caller that
 // converts more than once in one process (the fuzz target). A variable added

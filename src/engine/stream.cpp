@@ -10,7 +10,9 @@
 namespace {
 
 unsigned char inputBuffer[inputBufferSize + inputPadding];
-OutputByte outputBuffer[inputBufferSize + outputSlack];
+// Untouched beyond what a run writes: font-code output uses the first
+// input buffer's worth of it only.
+OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
 
 std::string inputReason, outputReason;
 
@@ -48,11 +50,12 @@ std::ptrdiff_t readInput(std::size_t kept)
     return readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
 }
 
-// The output can only have outgrown one input buffer if some conversion
-// wrote more than it read; that would already have overrun the slack.
+// The output can only have outgrown its form's share of the buffer if some
+// conversion wrote more per byte read than the form allows; that would
+// already have overrun the slack.
 void checkOutputBound()
 {
-    if (outputStream.next > outputBuffer + inputBufferSize + pendingOutputLimit)
+    if (outputStream.next > outputBuffer + bufferedGrowth(outputForm) * (inputBufferSize + pendingOutputLimit))
         std::abort();
 }
 
@@ -86,6 +89,12 @@ void attachOutputStream(int fd)
 {
     outputStream.fd = fd;
     outputStream.next = outputBuffer;
+}
+
+void flushFullOutput()
+{
+    if (outputStream.next >= outputBuffer + inputBufferSize)
+        flushOutput();
 }
 
 CharValue refillAndRead()

@@ -4,9 +4,14 @@
 // time, so both ends go through large buffers of their own: no locking, no
 // formatted writes, no allocation. The output buffer is flushed each time the
 // input buffer is refilled. That needs no bounds check per byte, because no
-// conversion ever writes more bytes than it has read: between two refills the
-// output grows by at most one input buffer plus the few bytes still pending
-// from the buffer before. Looking ahead does not change that: a look-ahead
+// conversion ever writes more than a fixed number of bytes per byte it has
+// read (one for font codes, three for UTF-8; output_form.h): between two
+// refills the output grows by at most that many times one input buffer
+// plus the few bytes still pending from the buffer before, and the output
+// buffer is sized for the largest growth. The RTF groups of Unicode output,
+// thirteen bytes for a letter typed as one byte, check once per letter
+// instead (flushFullOutput), so that the buffer need not be thirteen times
+// the input's. Looking ahead does not change that: a look-ahead
 // that refills keeps the unread bytes and flushes the output first, so the
 // buffer never holds more than one buffer's worth of bytes not yet handled.
 #pragma once
@@ -81,6 +86,9 @@ const char *outputFailure();
 // Flush the output, then fill the input buffer afresh. Returns the first new
 // byte, counted, or endOfInput when the file is exhausted.
 CharValue refillAndRead();
+// Write out the buffered output if it holds an input buffer's worth or
+// more: for the writer of RTF letters, once before each letter.
+void flushFullOutput();
 // Make at least `wanted` (at most maxLookahead) unread bytes available, as
 // far as the file has them: flush the output, move the unread bytes to the
 // start of the buffer and read more after them. Returns the number of unread

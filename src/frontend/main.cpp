@@ -4,6 +4,7 @@
 
 #include "../engine/converter.h"
 #include "../engine/state.h"
+#include "../output/target_output.h"
 #include "distinct_files.h"
 #include "options.h"
 #include "platform/platform.h"
@@ -160,6 +161,8 @@ int main(int argc, char **argv)
         return 1;
     }
 
+    if (line.unicode)
+        chooseUnicodeOutput();
     theConverter.run();
 
     const bool inputRead = closeInputStream();

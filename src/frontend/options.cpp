@@ -20,6 +20,8 @@ CommandLine readCommandLine(int argc, char **argv)
             optionsEnded = true;
         } else if (std::strcmp(word, "-q") == 0 || std::strcmp(word, "--quiet") == 0) {
             line.quiet = true;
+        } else if (std::strcmp(word, "-u") == 0 || std::strcmp(word, "--unicode") == 0) {
+            line.unicode = true;
         } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
             line.help = true;
             break;

@@ -7,6 +7,7 @@ bool isStandardStream(const char *name);
 
 struct CommandLine {
     bool quiet = false;                  // -q, --quiet: no banner and no report
+    bool unicode = false;                // -u, --unicode: the letters written in Unicode
     bool help = false;                   // -h, --help: the help text, nothing else
     bool version = false;                // -V, --version: the version line, nothing else
     const char *unknownOption = nullptr; // the first option not known, as given

@@ -1,0 +1,49 @@
+// The forms in which the output can be written, and how much longer than
+// the input each can make it. The conversion state holds the one chosen for
+// a run (state.h); the writers of src/output/ read it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+enum class OutputForm : std::uint8_t {
+    fontCodes, // each target code as the font's byte, every copied byte as read
+    utf8Text,  // each target code as its letter in UTF-8, every copied byte decoded from Windows-1252
+    rtfGroups, // each target code as an RTF group {\uc1\uN?}, every copied byte as read
+};
+
+// The most bytes one input byte can become. In font codes nothing grows.
+// In UTF-8 a copied byte becomes at most three bytes (the € of 0x80 is
+// E2 82 AC), and a letter, taken from at least one input byte, at most
+// three. In RTF a letter typed as one byte (â, ñ) becomes a group of up to
+// thirteen bytes, {\uc1\u7789?}; copied bytes stay as they are.
+inline constexpr std::size_t utf8LetterLongest = 3;
+inline constexpr std::size_t rtfGroupLongest = 13;
+
+constexpr std::size_t outputGrowth(OutputForm form)
+{
+    switch (form) {
+    case OutputForm::fontCodes:
+        return 1;
+    case OutputForm::utf8Text:
+        return utf8LetterLongest;
+    case OutputForm::rtfGroups:
+        return rtfGroupLongest;
+    }
+    return rtfGroupLongest;
+}
+
+// The most output the buffer holds per input buffer read (stream.h). It is
+// the growth per byte, except for RTF: its letters, the one output that
+// grows more, flush the buffer once it holds an input buffer's worth
+// (flushFullOutput), so that it holds less than that plus a letter, plus
+// the copied bytes, one for one, of the rest of the input buffer.
+constexpr std::size_t bufferedGrowth(OutputForm form)
+{
+    return form == OutputForm::rtfGroups ? 2 : outputGrowth(form);
+}
+
+inline constexpr std::size_t maxBufferedGrowth = utf8LetterLongest;
+static_assert(bufferedGrowth(OutputForm::fontCodes) <= maxBufferedGrowth &&
+              bufferedGrowth(OutputForm::utf8Text) <= maxBufferedGrowth &&
+              bufferedGrowth(OutputForm::rtfGroups) <= maxBufferedGrowth);
