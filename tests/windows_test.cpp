@@ -148,19 +148,6 @@ TEST(WindowsNames, IdentityTellsFilesApart)
     EXPECT_FALSE(identityOfName("NUL", opened)); // a device is no file on a volume
 }
 
-// Texts that differ name one file through a hard link; only its identity
-// tells, and opening the output would empty the input before it is read.
-TEST(WindowsNames, HardLinkToInputRefused)
-{
-    ScratchFolder folder;
-    writeFile(folder / "a.txt", "precious");
-    ASSERT_TRUE(CreateHardLinkA((folder / "b.txt").c_str(), (folder / "a.txt").c_str(), nullptr));
-    const RunResult run = runTivlar({"b.txt", "a.txt"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, twoNames + "tivlar: b.txt and a.txt are the same file\n");
-    EXPECT_EQ(readFile(folder / "a.txt"), "precious");
-}
-
 // Two existing files are two files: converting over an earlier output is
 // not refused.
 TEST(WindowsFiles, ExistingOutputIsReplaced)
@@ -173,6 +160,48 @@ TEST(WindowsFiles, ExistingOutputIsReplaced)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readFile(folder / "out.txt"), "\xE0");
     EXPECT_EQ(reportCount(run), "4\n");
+}
+
+// The new document is another file put in the old one's place in one step
+// (MoveFileEx): the name gets a new file index, and nothing else is left in
+// the folder.
+TEST(WindowsFiles, ExistingOutputReplacedByRename)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.txt", "|aa|");
+    writeFile(folder / "out.txt", "earlier work");
+    FileIdentity before, after;
+    ASSERT_TRUE(identityOfName((folder / "out.txt").c_str(), before));
+    const RunResult run = runTivlar({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(folder / "out.txt"), "\xE0");
+    ASSERT_TRUE(identityOfName((folder / "out.txt").c_str(), after));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+// An output another program holds open, as an editor holds a document,
+// cannot be replaced (unlike POSIX, Windows replaces no open file): the run
+// fails with the system's reason once the new document is complete, the old
+// one stays, and the temporary file is gone.
+TEST(WindowsFiles, OutputHeldOpenIsKept)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.txt", "|aa|");
+    writeFile(folder / "out.txt", "earlier work");
+    const HANDLE held = CreateFileA((folder / "out.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const RunResult run = runTivlar({"in.txt", "out.txt"}, folder.path());
+    CloseHandle(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner);
+    const std::string told = "\n\nError while opening or closing a file.\ntivlar: out.txt: ";
+    EXPECT_EQ(run.err.substr(0, told.size()), told);
+    EXPECT_GT(run.err.size(), told.size() + 1) << "no reason given";
+    EXPECT_EQ(readFile(folder / "out.txt"), "earlier work");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
 // A trailing dot or blank is dropped by the system: the names are a.txt and b.txt.
@@ -260,6 +289,14 @@ TEST(WindowsConsole, LinesEndWithCrLf)
     const std::string firstLines = "\r\ntivlar, the diacritical text converter, by the tivlar developers\r\n";
     EXPECT_EQ(run.out.substr(0, firstLines.size()), firstLines);
     EXPECT_EQ(consoleText(run.out), banner + usage);
+
+    // The report too, after the streams were asked who they are.
+    writeFile(folder / "in.txt", "|aa|");
+    const RunResult converted = runProcess(TIVLAR_BINARY, {"in.txt", "out.txt"}, folder.path(), std::nullopt, {});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_NE(converted.out.find("Number of processed characters: 4\r\n"), std::string::npos) << converted.out;
+    for (std::size_t at = converted.out.find('\n'); at != std::string::npos; at = converted.out.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && converted.out[at - 1] == '\r') << "a line ends in LF alone at " << at;
 }
 
 // How an output is written: through a temporary file renamed over it where
