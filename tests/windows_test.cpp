@@ -3,8 +3,10 @@
 // script, and how the platform layer prepares an output to be replaced.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "frontend/distinct_files.h"
 #include "platform/platform.h"
@@ -394,6 +396,84 @@ TEST(WindowsOutput, FailuresGiveTheirReason)
     EXPECT_FALSE(lastError().empty());
     EXPECT_FALSE(renameOver(folder / "missing", folder / "out.txt"));
     EXPECT_FALSE(fileExists(folder / "out.txt"));
+}
+
+// Ctrl-Break mid-run (Ctrl-C is ignored in a process group of its own, as
+// Windows starts it): the temporary file is removed, the earlier output
+// kept, and the process ends with the status Ctrl-C gives.
+TEST(WindowsInterruption, CtrlBreakRemovesTheTemporaryFile)
+{
+    // The event reaches the processes of one console: this one needs a
+    // console of its own first, without giving up the streams CTest reads.
+    const HANDLE streams[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                              GetStdHandle(STD_ERROR_HANDLE)};
+    const bool madeConsole = AllocConsole();
+    if (!madeConsole && GetLastError() != ERROR_ACCESS_DENIED) // denied: this process has one already
+        GTEST_SKIP() << "no console can be made here (error " << GetLastError()
+                     << "), and Ctrl-Break reaches only a console's processes";
+    SetStdHandle(STD_INPUT_HANDLE, streams[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, streams[1]);
+    SetStdHandle(STD_ERROR_HANDLE, streams[2]);
+
+    ScratchFolder folder, captures;
+    writeFile(folder / "out", "earlier work");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    const std::wstring errName = pathOf(captures / "err").wstring(), outName = pathOf(captures / "console").wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.hStdError = CreateFileW(errName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring commandLine = L"tivlar - out";
+    PROCESS_INFORMATION process{};
+    const std::wstring program = pathOf(TIVLAR_BINARY).wstring(), where = pathOf(folder.path()).wstring();
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_NEW_PROCESS_GROUP, nullptr, where.c_str(), &startup, &process));
+    CloseHandle(readEnd);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+
+    // More than a buffer, so that the temporary file has been written to;
+    // the pipe stays open, so the run waits for more.
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 32; ++i) {
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(writeEnd, block.data(), DWORD(block.size()), &written, nullptr));
+    }
+    bool temporaryWritten = false;
+    for (int wait = 0; wait < 200 && !temporaryWritten; ++wait) {
+        for (const auto &entry : std::filesystem::directory_iterator(pathOf(folder.path())))
+            temporaryWritten |= entry.path().filename() != "out" && entry.file_size() > 0;
+        if (!temporaryWritten)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporaryWritten) << "no temporary file grew beside the output";
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+    const DWORD sendError = GetLastError();
+    const bool ended = sent && WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(writeEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (madeConsole)
+        FreeConsole();
+    if (!sent)
+        GTEST_SKIP() << "no console control event can be sent here (error " << sendError
+                     << "; Wine sends none, with or without a terminal): the interruption is not tested";
+    ASSERT_TRUE(ended) << "the run went on after Ctrl-Break";
+    EXPECT_EQ(status, 0xC000013Au);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"out"});
+    EXPECT_EQ(readFile(folder / "out"), "earlier work");
+    EXPECT_EQ(readFile(captures / "err"), "");
 }
 
 } // namespace
