@@ -1,6 +1,8 @@
 // The command line, row by row: options, "-" for the standard streams,
-// refusals, errors, and what each run leaves of the files. Rows that need
-// what only POSIX systems have (links, devices, signals) are in posix_test.cpp.
+// refusals, errors, and what each run leaves of the files. The rows run on
+// POSIX systems and on Windows alike; what only one system has (symbolic
+// links, devices, signals; letter case, drive letters) is in posix_test.cpp
+// and windows_test.cpp.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -23,6 +25,10 @@ const std::vector<CommandLineCase> &commandLines()
     // The folder of the same-file rows: the input, and a folder to walk through.
     const Contents aAndSub = {{"a", precious}, {"sub", "<folder>"}};
     const std::string tooLong(300, 'n');
+    // Text mode would end the input at 0x1A, read CR LF as LF and write LF as CR LF.
+    const std::string lineEnds = bytes("a<13><10>b<26>c<13><13><10>|aa|<10><26><13>");
+    const std::string lineEndsConverted = bytes("a<13><10>b<26>c<13><13><10><224><10><26><13>");
+    const long long lineEndsCount = static_cast<long long>(lineEnds.size());
 
     // clang-format off
     static const std::vector<CommandLineCase> rows = {
@@ -32,7 +38,6 @@ const std::vector<CommandLineCase> &commandLines()
         {"TwoNames", {{"in", "|aa|"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"ArgumentsAfterTheSecondIgnored", {{"in", "|aa|"}}, {"in", "out", "in", "-x"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"ExistingOutputReplaced", {{"in", "new"}, {"out", "a much longer old content"}}, {"in", "out"}, "", banner + report(3), "", 0, {{"in", "new"}, {"out", "new"}}},
-        {"NamesDifferingInCaseAreTwoFiles", {{"a", "|oo|"}}, {"a", "A"}, "", banner + report(4), "", 0, {{"a", "|oo|"}, {"A", "\xBA"}}},
         {"EarlyEndHasNoReport", {{"in", "|a"}}, {"in", "out"}, "", banner, "", 0, {{"in", "|a"}, {"out", "a"}}},
 
         // One file named twice is refused before anything is opened.
@@ -44,6 +49,9 @@ const std::vector<CommandLineCase> &commandLines()
         {"BothEmpty", aAndSub, {"", ""}, "", banner + usage, twoNames + "tivlar:  and  are the same file\n", 1, aAndSub},
         {"EmptyAndDot", aAndSub, {"", "."}, "", banner + usage, twoNames + "tivlar:  and . are the same file\n", 1, aAndSub},
         {"AbsoluteAndRelative", aAndSub, {"{}/a", "a"}, "", banner + usage, twoNames + "tivlar: {}/a and a are the same file\n", 1, aAndSub},
+        // A hard link: the texts differ, only the identity tells, and opening
+        // the output would empty the input before it is read.
+        {"HardLinkToInputRefused", {{"a", precious}, {"b", "= a"}}, {"b", "a"}, "", banner + usage, twoNames + "tivlar: b and a are the same file\n", 1, {{"a", precious}, {"b", precious}}},
 
         {"FullPathTooLong", {{"in", "x"}}, {"in", tooLong}, "", banner, "System error.\ntivlar: the full path of " + tooLong + " is longer than 254 characters\n", 1, {{"in", "x"}}},
 
@@ -53,7 +61,12 @@ const std::vector<CommandLineCase> &commandLines()
         {"FolderAsInput", {{"sub", "<folder>"}, {"out", "earlier work"}}, {"sub", "out"}, "", banner, openError + "tivlar: sub: Is a directory\n", 1, {{"sub", "<folder>"}, {"out", "earlier work"}}},
         {"FolderAsOutput", {{"in", "x"}, {"sub", "<folder>"}}, {"in", "sub"}, "", banner, openError + "tivlar: sub: Is a directory\n", 1, {{"in", "x"}, {"sub", "<folder>"}}},
         {"FolderAsOutputWithSlash", {{"in", "x"}, {"out", "<folder>"}}, {"in", "out/"}, "", banner, openError + "tivlar: out/: Is a directory\n", 1, {{"in", "x"}, {"out", "<folder>"}}},
-        {"OutputInMissingFolder", {{"in", "x"}}, {"in", "nowhere/out"}, "", banner, openError + "tivlar: nowhere/out: No such file or directory\n", 1, {{"in", "x"}}},
+        {"OutputInMissingFolder", {{"in", "x"}}, {"in", "nowhere/out"}, "", banner, openError + "tivlar: nowhere/out: " + missingFolderReason() + "\n", 1, {{"in", "x"}}},
+
+        // A file with several names is written in place, so every name sees
+        // the new document; a device is written as it is.
+        {"HardLinkedOutputWrittenInPlace", {{"in", "|aa|"}, {"out", "old content"}, {"other", "= out"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}, {"other", aa}}},
+        {"NullDeviceAsOutput", {{"in", "|aa|"}}, {"in", nullDevice}, "", banner + report(4), "", 0, {{"in", "|aa|"}}},
 
         // Options.
         {"HelpShort", {{"in", "x"}}, {"-h"}, "", banner + help, "", 0, {{"in", "x"}}},
@@ -89,11 +102,18 @@ const std::vector<CommandLineCase> &commandLines()
         {"QuietStandardStreams", {}, {"-q", "-", "-"}, "x|oo|\\'e9", "x\xBA\\'82", "", 0, {}},
         {"MissingInputToStandardOutput", {}, {"missing", "-"}, "", "", banner + openError + "tivlar: missing: No such file or directory\n", 1, {}},
         {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner, 0, {}},
+        // Every byte through the standard streams as through files.
+        {"LineEndsFromStandardInput", {}, {"-", "out"}, lineEnds, banner + report(lineEndsCount), "", 0, {{"out", lineEndsConverted}}},
+        {"LineEndsToStandardOutput", {{"in", lineEnds}}, {"in", "-"}, "", "", banner + report(lineEndsCount), 0, {{"in", lineEnds}, {"doc", lineEndsConverted}}, outputTo("doc")},
+        {"LineEndsAppendedThroughBothStreams", {{"doc", bytes("old<13><10>")}}, {"-", "-"}, lineEnds, "", banner + report(lineEndsCount), 0, {{"doc", bytes("old<13><10>") + lineEndsConverted}}, appendTo("doc")},
 
         // The same-file refusal through a redirection, compared by identity.
         {"InputRedirectedFromOutput", {{"a", precious}}, {"-", "a"}, "", banner + usage, twoNames + "tivlar: standard input and a are the same file\n", 1, {{"a", precious}}, inputFrom("a")},
         {"OutputAppendedToInput", {{"a", precious}}, {"a", "-"}, "", "", banner + usage + twoNames + "tivlar: a and standard output are the same file\n", 1, {{"a", precious}}, appendTo("a")},
         {"RedirectionToAnotherFile", {{"a", "|aa|"}, {"b", "old "}}, {"a", "-"}, "", "", banner + report(4), 0, {{"a", "|aa|"}, {"b", "old " + aa}}, appendTo("b")},
+        // The output name is the file standard output goes to: the document
+        // goes through the stream, landing where the shell left it.
+        {"RedirectedFileByName", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "doc"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
     };
     // clang-format on
     return rows;

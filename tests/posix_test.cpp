@@ -33,22 +33,22 @@ const std::vector<CommandLineCase> &posixCommandLines()
 
     // clang-format off
     static const std::vector<CommandLineCase> rows = {
-        // Two names for one file through a link: opening the output would
-        // empty the input before it is read.
+        // Names differing in letter case are two files here (Windows: one
+        // file, refused, in windows_test.cpp).
+        {"NamesDifferingInCaseAreTwoFiles", {{"a", "|oo|"}}, {"a", "A"}, "", banner + report(4), "", 0, {{"a", "|oo|"}, {"A", "\xBA"}}},
+
+        // Two names for one file through a symbolic link (Wine makes none):
+        // opening the output would empty the input before it is read.
         {"SymbolicLinkToInputRefused", {{"a", precious}, {"b", "-> a"}}, {"a", "b"}, "", banner + usage, twoNames + "tivlar: a and b are the same file\n", 1, {{"a", precious}, {"b", "-> a"}}},
-        {"HardLinkToInputRefused", {{"a", precious}, {"b", "= a"}}, {"b", "a"}, "", banner + usage, twoNames + "tivlar: b and a are the same file\n", 1, {{"a", precious}, {"b", precious}}},
         {"LinkToFolderThenBackToInputRefused", {{"a", precious}, {"sub", "<folder>"}, {"link", "-> sub"}}, {"a", "link/../a"}, "", banner + usage, twoNames + "tivlar: a and link/../a are the same file\n", 1, {{"a", precious}, {"sub", "<folder>"}, {"link", "-> sub"}}},
         // ".." after a link leads out of where the link points: another file.
         {"DotDotAfterLinkIsAnotherFile", {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"link", "-> deep/inner"}}, {"in.txt", "link/../in.txt"}, "", banner + report(4), "", 0, {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", aa}, {"link", "-> deep/inner"}}},
         {"DotDotAfterLinkToAnExistingFile", {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}, {"link/../in.txt", "in.txt"}, "", banner + report(3), "", 0, {{"in.txt", "old"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}},
 
-        // The output name is a link: the file it points to is replaced, the
-        // link stays. A file with several names is written in place, so every
-        // name sees the new document.
+        // The output name is a symbolic link: the file it points to is
+        // replaced, the link stays.
         {"SymbolicLinkedOutput", {{"in", "|aa|"}, {"out", "-> target"}, {"target", "old"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", "-> target"}, {"target", aa}}},
         {"DanglingLinkAsOutput", {{"in", "|aa|"}, {"out", "-> sub/new"}, {"sub", "<folder>"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", "-> sub/new"}, {"sub", "<folder>"}, {"sub/new", aa}}},
-        {"HardLinkedOutputWrittenInPlace", {{"in", "|aa|"}, {"out", "old content"}, {"other", "= out"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}, {"other", aa}}},
-        {"DeviceAsOutput", {{"in", "|aa|"}}, {"in", "/dev/null"}, "", banner + report(4), "", 0, {{"in", "|aa|"}}},
 
         // The document through standard output itself where the output name
         // is standard output: the console texts go to standard error, and
@@ -56,7 +56,6 @@ const std::vector<CommandLineCase> &posixCommandLines()
         {"DevStdoutRedirected", {{"in", "|aa|"}, {"doc", "old"}}, {"in", "/dev/stdout"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", aa}}, outputTo("doc")},
         {"DevStdoutAppended", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "/dev/stdout"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
         {"ProcSelfFd1Appended", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "/proc/self/fd/1"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
-        {"RedirectedFileByName", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "doc"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
         {"DevStdoutIsTheInput", {{"a", precious}}, {"a", "/dev/stdout"}, "", "", banner + usage + twoNames + "tivlar: a and /dev/stdout are the same file\n", 1, {{"a", precious}}, appendTo("a")},
 
         // Write and read failures: exit 1, the read-or-write message and the

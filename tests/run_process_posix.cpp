@@ -61,3 +61,10 @@ std::string consoleText(const std::string &written)
 {
     return written;
 }
+
+const std::string nullDevice = "/dev/null";
+
+std::string missingFolderReason()
+{
+    return "No such file or directory";
+}

@@ -116,3 +116,21 @@ std::string consoleText(const std::string &written)
             text += written[i];
     return text;
 }
+
+const std::string nullDevice = "NUL";
+
+// The system's message, as the program shows a reason: without the period
+// and line end that close it. Wine's texts differ from Windows', so it is
+// asked for, not written here.
+std::string missingFolderReason()
+{
+    char *text = nullptr;
+    const DWORD length =
+        FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, ERROR_PATH_NOT_FOUND, 0, reinterpret_cast<char *>(&text), 0, nullptr);
+    std::string reason(text != nullptr ? text : "", length);
+    LocalFree(text);
+    while (!reason.empty() && std::string("\r\n .").find(reason.back()) != std::string::npos)
+        reason.pop_back();
+    return reason;
+}

@@ -29,7 +29,7 @@ struct RunResult {
 };
 
 // Where a run's standard streams come from and go to, beyond the usual
-// (standard output and standard error captured). POSIX only.
+// (standard output and standard error captured).
 struct Redirections {
     std::string inputFrom; // "< NAME": standard input read from this file of the folder
     std::string appendTo;  // ">> NAME": standard output appended to this file of the folder (out stays empty)
@@ -86,6 +86,14 @@ bool fileExists(const std::string &path);
 std::string bytes(const std::string &notation);
 // The same notation for any bytes, for readable failure messages.
 std::string notation(const std::string &bytes);
+
+// What the rows shared by both systems need to know of the system, given
+// by each system's harness (run_process_posix.cpp, run_process_windows.cpp).
+// The null device's name.
+extern const std::string nullDevice;
+// The reason the program gives for a name in a folder that does not exist:
+// the C library's text on POSIX, the system's own message on Windows.
+std::string missingFolderReason();
 
 // What the program prints first on every run.
 extern const std::string banner;

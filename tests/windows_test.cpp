@@ -3,8 +3,10 @@
 // script, and how the platform layer prepares an output to be replaced.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include "frontend/distinct_files.h"
 #include "platform/platform.h"
@@ -148,19 +150,6 @@ TEST(WindowsNames, IdentityTellsFilesApart)
     EXPECT_FALSE(identityOfName("NUL", opened)); // a device is no file on a volume
 }
 
-// Texts that differ name one file through a hard link; only its identity
-// tells, and opening the output would empty the input before it is read.
-TEST(WindowsNames, HardLinkToInputRefused)
-{
-    ScratchFolder folder;
-    writeFile(folder / "a.txt", "precious");
-    ASSERT_TRUE(CreateHardLinkA((folder / "b.txt").c_str(), (folder / "a.txt").c_str(), nullptr));
-    const RunResult run = runTivlar({"b.txt", "a.txt"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, twoNames + "tivlar: b.txt and a.txt are the same file\n");
-    EXPECT_EQ(readFile(folder / "a.txt"), "precious");
-}
-
 // Two existing files are two files: converting over an earlier output is
 // not refused.
 TEST(WindowsFiles, ExistingOutputIsReplaced)
@@ -173,6 +162,48 @@ TEST(WindowsFiles, ExistingOutputIsReplaced)
     EXPECT_EQ(run.err, "");
     EXPECT_EQ(readFile(folder / "out.txt"), "\xE0");
     EXPECT_EQ(reportCount(run), "4\n");
+}
+
+// The new document is another file put in the old one's place in one step
+// (MoveFileEx): the name gets a new file index, and nothing else is left in
+// the folder.
+TEST(WindowsFiles, ExistingOutputReplacedByRename)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.txt", "|aa|");
+    writeFile(folder / "out.txt", "earlier work");
+    FileIdentity before, after;
+    ASSERT_TRUE(identityOfName((folder / "out.txt").c_str(), before));
+    const RunResult run = runTivlar({"in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(readFile(folder / "out.txt"), "\xE0");
+    ASSERT_TRUE(identityOfName((folder / "out.txt").c_str(), after));
+    EXPECT_NE(after, before);
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"in.txt", "out.txt"}));
+}
+
+// An output another program holds open, as an editor holds a document,
+// cannot be replaced (unlike POSIX, Windows replaces no open file): the run
+// fails with the system's reason once the new document is complete, the old
+// one stays, and the temporary file is gone.
+TEST(WindowsFiles, OutputHeldOpenIsKept)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.txt", "|aa|");
+    writeFile(folder / "out.txt", "earlier work");
+    const HANDLE held = CreateFileA((folder / "out.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    const RunResult run = runTivlar({"in.txt", "out.txt"}, folder.path());
+    CloseHandle(held);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, banner);
+    const std::string told = "\n\nError while opening or closing a file.\ntivlar: out.txt: ";
+    EXPECT_EQ(run.err.substr(0, told.size()), told);
+    EXPECT_GT(run.err.size(), told.size() + 1) << "no reason given";
+    EXPECT_EQ(readFile(folder / "out.txt"), "earlier work");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"in.txt", "out.txt"}));
 }
 
 // A trailing dot or blank is dropped by the system: the names are a.txt and b.txt.
@@ -260,6 +291,14 @@ TEST(WindowsConsole, LinesEndWithCrLf)
     const std::string firstLines = "\r\ntivlar, the diacritical text converter, by the tivlar developers\r\n";
     EXPECT_EQ(run.out.substr(0, firstLines.size()), firstLines);
     EXPECT_EQ(consoleText(run.out), banner + usage);
+
+    // The report too, after the streams were asked who they are.
+    writeFile(folder / "in.txt", "|aa|");
+    const RunResult converted = runProcess(TIVLAR_BINARY, {"in.txt", "out.txt"}, folder.path(), std::nullopt, {});
+    EXPECT_EQ(converted.status, 0);
+    EXPECT_NE(converted.out.find("Number of processed characters: 4\r\n"), std::string::npos) << converted.out;
+    for (std::size_t at = converted.out.find('\n'); at != std::string::npos; at = converted.out.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && converted.out[at - 1] == '\r') << "a line ends in LF alone at " << at;
 }
 
 // How an output is written: through a temporary file renamed over it where
@@ -357,6 +396,84 @@ TEST(WindowsOutput, FailuresGiveTheirReason)
     EXPECT_FALSE(lastError().empty());
     EXPECT_FALSE(renameOver(folder / "missing", folder / "out.txt"));
     EXPECT_FALSE(fileExists(folder / "out.txt"));
+}
+
+// Ctrl-Break mid-run (Ctrl-C is ignored in a process group of its own, as
+// Windows starts it): the temporary file is removed, the earlier output
+// kept, and the process ends with the status Ctrl-C gives.
+TEST(WindowsInterruption, CtrlBreakRemovesTheTemporaryFile)
+{
+    // The event reaches the processes of one console: this one needs a
+    // console of its own first, without giving up the streams CTest reads.
+    const HANDLE streams[] = {GetStdHandle(STD_INPUT_HANDLE), GetStdHandle(STD_OUTPUT_HANDLE),
+                              GetStdHandle(STD_ERROR_HANDLE)};
+    const bool madeConsole = AllocConsole();
+    if (!madeConsole && GetLastError() != ERROR_ACCESS_DENIED) // denied: this process has one already
+        GTEST_SKIP() << "no console can be made here (error " << GetLastError()
+                     << "), and Ctrl-Break reaches only a console's processes";
+    SetStdHandle(STD_INPUT_HANDLE, streams[0]);
+    SetStdHandle(STD_OUTPUT_HANDLE, streams[1]);
+    SetStdHandle(STD_ERROR_HANDLE, streams[2]);
+
+    ScratchFolder folder, captures;
+    writeFile(folder / "out", "earlier work");
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    ASSERT_TRUE(CreatePipe(&readEnd, &writeEnd, &inherit, 0));
+    SetHandleInformation(writeEnd, HANDLE_FLAG_INHERIT, 0);
+    const std::wstring errName = pathOf(captures / "err").wstring(), outName = pathOf(captures / "console").wstring();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = readEnd;
+    startup.hStdOutput = CreateFileW(outName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr);
+    startup.hStdError = CreateFileW(errName.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    std::wstring commandLine = L"tivlar - out";
+    PROCESS_INFORMATION process{};
+    const std::wstring program = pathOf(TIVLAR_BINARY).wstring(), where = pathOf(folder.path()).wstring();
+    ASSERT_TRUE(CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                               CREATE_NEW_PROCESS_GROUP, nullptr, where.c_str(), &startup, &process));
+    CloseHandle(readEnd);
+    CloseHandle(startup.hStdOutput);
+    CloseHandle(startup.hStdError);
+
+    // More than a buffer, so that the temporary file has been written to;
+    // the pipe stays open, so the run waits for more.
+    const std::string block(64 * 1024, 'x');
+    for (int i = 0; i < 32; ++i) {
+        DWORD written = 0;
+        ASSERT_TRUE(WriteFile(writeEnd, block.data(), DWORD(block.size()), &written, nullptr));
+    }
+    bool temporaryWritten = false;
+    for (int wait = 0; wait < 200 && !temporaryWritten; ++wait) {
+        for (const auto &entry : std::filesystem::directory_iterator(pathOf(folder.path())))
+            temporaryWritten |= entry.path().filename() != "out" && entry.file_size() > 0;
+        if (!temporaryWritten)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(temporaryWritten) << "no temporary file grew beside the output";
+    const bool sent = GenerateConsoleCtrlEvent(CTRL_BREAK_EVENT, process.dwProcessId);
+    const DWORD sendError = GetLastError();
+    const bool ended = sent && WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0;
+    if (!ended)
+        TerminateProcess(process.hProcess, 1);
+    DWORD status = 0;
+    GetExitCodeProcess(process.hProcess, &status);
+    CloseHandle(writeEnd);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    if (madeConsole)
+        FreeConsole();
+    if (!sent)
+        GTEST_SKIP() << "no console control event can be sent here (error " << sendError
+                     << "; Wine sends none, with or without a terminal): the interruption is not tested";
+    ASSERT_TRUE(ended) << "the run went on after Ctrl-Break";
+    EXPECT_EQ(status, 0xC000013Au);
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"out"});
+    EXPECT_EQ(readFile(folder / "out"), "earlier work");
+    EXPECT_EQ(readFile(captures / "err"), "");
 }
 
 } // namespace

@@ -25,10 +25,12 @@ bool resolveOrComplain(const char *name, std::string &fullPath)
     return false;
 }
 
-// The file a name or a standard stream is, if there is one.
-bool identityOf(const char *name, FileHandle stream, FileIdentity &identity)
+// The file a name or a standard stream is, if there is one. The stream is
+// asked for only when the name is "-": asking switches it to binary mode,
+// which the console texts on standard output must not get.
+bool identityOf(const char *name, FileHandle (*stream)(), FileIdentity &identity)
 {
-    return isStandardStream(name) ? identityOfFile(stream, identity) : identityOfName(name, identity);
+    return isStandardStream(name) ? identityOfFile(stream(), identity) : identityOfName(name, identity);
 }
 
 } // namespace
@@ -59,7 +61,7 @@ int checkDistinctFiles(const char *inputName, const char *outputName)
     // one identity: a link, a folder reached two ways, a standard stream
     // redirected from or to the other name.
     FileIdentity input, output;
-    if (identityOf(inputName, standardInput(), input) && identityOf(outputName, standardOutput(), output))
+    if (identityOf(inputName, standardInput, input) && identityOf(outputName, standardOutput, output))
         return input == output ? -1 : 0;
     if (inputStream || outputStream)
         return 0;

@@ -86,6 +86,24 @@ std::wstring wide(const std::string &text)
     return result;
 }
 
+// UTF-16 as text in the process's code page.
+std::string narrow(const std::wstring &text)
+{
+    const int length = WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string result(std::size_t(length > 0 ? length : 0), '\0');
+    if (length > 0)
+        WideCharToMultiByte(CP_ACP, 0, text.data(), int(text.size()), result.data(), length, nullptr, nullptr);
+    return result;
+}
+
+// Whether `name` is a folder, for telling a folder from a refused file
+// where the runtime says only "permission denied" for both.
+bool isFolder(const char *name)
+{
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
 // Whether the system resolves `name` to a device (NUL, CON, COM1, ...),
 // which it places in the \\.\ namespace.
 bool isDeviceName(const char *name)
@@ -148,9 +166,7 @@ FileHandle openForReading(const char *name)
 {
     const int fd = _open(name, _O_RDONLY | _O_BINARY | _O_NOINHERIT | _O_SEQUENTIAL);
     if (fd < 0) {
-        // The runtime says only "permission denied" for a folder.
-        const DWORD attributes = GetFileAttributesA(name);
-        if (errno == EACCES && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (errno == EACCES && isFolder(name))
             errno = EISDIR;
         runtimeCallFailed();
         return noFile;
@@ -169,8 +185,11 @@ FileHandle openForReading(const char *name)
 FileHandle openForWriting(const char *name)
 {
     const int fd = _open(name, _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (fd < 0)
+    if (fd < 0) {
+        if (errno == EACCES && isFolder(name))
+            errno = EISDIR;
         runtimeCallFailed();
+    }
     return fd < 0 ? noFile : fd;
 }
 
@@ -249,15 +268,17 @@ bool identityOfFile(FileHandle file, FileIdentity &identity)
 bool fullPathOf(const char *name, std::string &fullPath)
 {
     // The system takes an empty name for an error; here it is the current folder.
-    const char *asked = name[0] == '\0' ? "." : name;
-    std::string result(MAX_PATH, '\0');
+    // The wide call: the narrow one fails for a full path longer than
+    // MAX_PATH, which must be measured to be refused as too long.
+    const std::wstring asked = wide(name[0] == '\0' ? "." : name);
+    std::wstring result(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length = GetFullPathNameA(asked, DWORD(result.size()), result.data(), nullptr);
+        const DWORD length = GetFullPathNameW(asked.c_str(), DWORD(result.size()), result.data(), nullptr);
         if (length == 0)
             return systemCallFailed();
         if (length < result.size()) {
             result.resize(length);
-            fullPath = result;
+            fullPath = narrow(result);
             return true;
         }
         result.resize(length); // the size it needs, its final zero included
