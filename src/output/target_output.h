@@ -20,6 +20,17 @@ struct Utf8Bytes {
     std::uint8_t length;
 };
 
+// The UTF-8 form of a code point below U+10000, the only ones written.
+constexpr Utf8Bytes utf8Of(char32_t c)
+{
+    if (c < 0x80)
+        return {{std::uint8_t(c), 0, 0}, 1};
+    if (c < 0x800)
+        return {{std::uint8_t(0xC0 | (c >> 6)), std::uint8_t(0x80 | (c & 0x3F)), 0}, 2};
+    return {{std::uint8_t(0xE0 | (c >> 12)), std::uint8_t(0x80 | ((c >> 6) & 0x3F)), std::uint8_t(0x80 | (c & 0x3F))},
+            3};
+}
+
 // Windows-1252 decoded to UTF-8, one entry per byte (windows_1252.cpp).
 extern const std::array<Utf8Bytes, 256> windows1252Utf8;
 

@@ -66,16 +66,6 @@ constexpr std::array<char32_t, 256> indexLetters()
 
 constexpr std::array<char32_t, 256> codePointOf = indexLetters();
 
-constexpr Utf8Bytes utf8Of(char32_t c)
-{
-    if (c < 0x80)
-        return {{std::uint8_t(c), 0, 0}, 1};
-    if (c < 0x800)
-        return {{std::uint8_t(0xC0 | (c >> 6)), std::uint8_t(0x80 | (c & 0x3F)), 0}, 2};
-    return {{std::uint8_t(0xE0 | (c >> 12)), std::uint8_t(0x80 | ((c >> 6) & 0x3F)), std::uint8_t(0x80 | (c & 0x3F))},
-            3};
-}
-
 // "{\uc1\uN?}" with N in decimal: the \uc1 makes a reader skip the '?'
 // whatever count a writer left in force, and being inside the group it
 // changes nothing after it.

@@ -24,16 +24,6 @@ constexpr char16_t decode(std::size_t byte)
     return byte >= 0x80 && byte < 0xA0 ? upperControls[byte - 0x80] : char16_t(byte);
 }
 
-constexpr Utf8Bytes utf8Of(char16_t c)
-{
-    if (c < 0x80)
-        return {{std::uint8_t(c), 0, 0}, 1};
-    if (c < 0x800)
-        return {{std::uint8_t(0xC0 | (c >> 6)), std::uint8_t(0x80 | (c & 0x3F)), 0}, 2};
-    return {{std::uint8_t(0xE0 | (c >> 12)), std::uint8_t(0x80 | ((c >> 6) & 0x3F)), std::uint8_t(0x80 | (c & 0x3F))},
-            3};
-}
-
 constexpr std::array<Utf8Bytes, 256> decodeAll()
 {
     std::array<Utf8Bytes, 256> entries{};
