@@ -46,10 +46,11 @@ constexpr std::array<MarkOperation, 256> indexMarks()
 
 constexpr std::array<MarkOperation, 256> markOperation = indexMarks();
 
-// The classes of bytes that convertChar tells apart: the vowels and their
-// circumflexed forms (font_codes.h) and the mark bytes above. The three sets
-// are disjoint, and '|' is in none of them.
-enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed };
+// The classes of bytes that convertRegion tells apart: the vowels and their
+// circumflexed forms (font_codes.h), the mark bytes above, and the '|' that
+// closes the region. The sets are disjoint; every other byte is plain and
+// written as it is.
+enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed, closing };
 
 constexpr std::array<std::uint8_t, 256> classifyBytes()
 {
@@ -60,6 +61,7 @@ constexpr std::array<std::uint8_t, 256> classifyBytes()
     }
     for (const MarkRow &row : markRows)
         classes[row.byte] = mark;
+    classes['|'] = closing;
     return classes;
 }
 
@@ -81,21 +83,6 @@ constexpr std::array<std::uint8_t, 256> longVowelCode = indexLongVowels();
 
 } // namespace
 
-bool DiacriticConverter::isVowel(int ch)
-{
-    return charClass[std::uint8_t(ch)] == vowel;
-}
-
-bool DiacriticConverter::isMark(int ch)
-{
-    return charClass[std::uint8_t(ch)] == mark;
-}
-
-bool DiacriticConverter::isCircumflexVowel(int ch)
-{
-    return charClass[std::uint8_t(ch)] == circumflexed;
-}
-
 void DiacriticConverter::writeLongVowel()
 {
     writeCode(longVowelCode[std::uint8_t(current)]);
@@ -106,48 +93,75 @@ void DiacriticConverter::circumflexVowel(int ch)
     writeCode(longVowelCode[std::uint8_t(ch)]);
 }
 
-// A vowel needs the character after it to be decided, and that character is
-// handled in turn without returning to the scan loop: a chain of vowels and
-// marks goes on here until something else ends it.
-void DiacriticConverter::convertChar()
+// The plain byte in current and the plain bytes after it, written as they
+// are straight from the input buffer: the common run of consonants between
+// two vowels. The '|' sentinel at the end of the buffer is of the closing
+// class and stops the loop there. Each byte goes through writeByte, as a
+// plain byte of a region must; a text output that decodes plain bytes
+// changes writeByte and this loop follows it.
+namespace {
+
+void copyPlainLetters()
 {
-    while (isVowel(current)) {
-        lookahead = readChar();
-        if (lookahead == endOfInput) {
-            // The input ends on a vowel: write it and end the conversion
-            // without a report.
+    writeByte(current);
+    const unsigned char *in = inputStream.next;
+    while (charClass[*in] == plain)
+        writeByte(*in++);
+    inputStream.next = in;
+}
+
+} // namespace
+
+// From the character in current on, every character of the coded region is
+// decided and written here, up to the '|' that closes it or the end of the
+// input; a backslash goes to its handler as a mark. A vowel needs the
+// character after it to be decided: where that one is not its partner, it is
+// decided in turn without being read again.
+void DiacriticConverter::convertRegion()
+{
+    for (;;) {
+        switch (charClass[std::uint8_t(current)]) {
+        case plain:
+            copyPlainLetters();
+            break;
+        case vowel:
+            lookahead = readChar();
+            if (lookahead == endOfInput) {
+                // The input ends on a vowel: write it and end the conversion
+                // without a report.
+                writeByte(current);
+                endedAfterVowel = true;
+                return;
+            }
+            // Doubled: the same byte, or a capital followed by its small
+            // letter (the capital vowels lie below 'a', each 32 below its
+            // small one).
+            if (lookahead == current || (current < 'a' && lookahead == current + 32)) {
+                writeLongVowel();
+                break;
+            }
             writeByte(current);
-            endedAfterVowel = true;
-            return;
-        }
-        // Doubled: the same byte, or a capital followed by its small letter
-        // (the capital vowels lie below 'a', each 32 below its small one).
-        if (lookahead == current || (current < 'a' && lookahead == current + 32)) {
-            writeLongVowel();
-            return;
-        }
-        writeByte(current);
-        current = lookahead;
-        if (isMark(current)) {
+            current = lookahead;
+            continue;
+        case circumflexed:
+            circumflexVowel(current);
+            break;
+        case mark:
             dispatchMark();
             if (!codedRegion)
                 return;
-            current = readChar();
-            if (current == endOfInput)
-                return;
+            break;
+        case closing:
+            codedRegion = false;
+            return;
         }
+        current = readChar();
+        if (current == endOfInput)
+            return;
     }
-    if (current == '|')
-        codedRegion = false;
-    else if (isCircumflexVowel(current))
-        circumflexVowel(current);
-    else if (isMark(current))
-        dispatchMark();
-    else
-        writeByte(current);
 }
 
-// current is a mark byte: convertChar only calls this after isMark.
+// current is a mark byte: convertRegion only calls this for one.
 void DiacriticConverter::dispatchMark()
 {
     markOperation[std::uint8_t(current)](*this);
