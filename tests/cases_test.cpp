@@ -140,6 +140,7 @@ const Case cases[] = {
     {"MarkAtEndQuote", "|\"", ""},
     {"VowelMarkAtEnd", "|a.", "a."},
     {"VowelMarkSequenceAtEnd", "|a.t", "a<241>"},
+    {"MarkAtEndAfterText", "Some text |k.r.", "Some text k<231>."},
 
     // Sequences.
     {"VowelThenSequence", "|a.t|", "a<241>"},

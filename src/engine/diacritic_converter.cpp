@@ -93,20 +93,49 @@ void DiacriticConverter::circumflexVowel(int ch)
     writeCode(longVowelCode[std::uint8_t(ch)]);
 }
 
-// The plain byte in current and the plain bytes after it, written as they
-// are straight from the input buffer: the common run of consonants between
-// two vowels. The '|' sentinel at the end of the buffer is of the closing
-// class and stops the loop there. Each byte goes through writeByte, as a
-// plain byte of a region must; a text output that decodes plain bytes
-// changes writeByte and this loop follows it.
 namespace {
 
-void copyPlainLetters()
+// Doubled: the same byte, or a capital followed by its small letter (the
+// capital vowels lie below 'a', each 32 below its small one).
+bool isPartner(CharValue vowel, CharValue next)
 {
-    writeByte(current);
+    return next == vowel || (vowel < 'a' && next == vowel + 32);
+}
+
+// The letters after current, decided straight from the input buffer: the
+// common run of plain letters and vowels between two marks. It stops before
+// a mark or a '|', which the sentinel at the end of the buffer is too, and
+// before a vowel that is the last byte of the buffer (its partner may be the
+// first of the next one). Target codes go through writeCode, and every plain
+// byte through writeByte, as a plain byte of a region must: an output form
+// that changes how plain bytes are written changes writeByte, and this loop
+// follows it.
+void convertLetters()
+{
     const unsigned char *in = inputStream.next;
-    while (charClass[*in] == plain)
-        writeByte(*in++);
+    for (;;) {
+        const unsigned char c = *in;
+        const std::uint8_t kind = charClass[c];
+        if (kind == plain) {
+            writeByte(c);
+            ++in;
+        } else if (kind == vowel) {
+            if (isPartner(c, in[1])) {
+                writeCode(longVowelCode[c]);
+                in += 2;
+            } else if (in + 1 != inputStream.end) {
+                writeByte(c);
+                ++in;
+            } else {
+                break;
+            }
+        } else if (kind == circumflexed) {
+            writeCode(longVowelCode[c]);
+            ++in;
+        } else {
+            break;
+        }
+    }
     inputStream.next = in;
 }
 
@@ -122,7 +151,7 @@ void DiacriticConverter::convertRegion()
     for (;;) {
         switch (charClass[std::uint8_t(current)]) {
         case plain:
-            copyPlainLetters();
+            writeByte(current);
             break;
         case vowel:
             lookahead = readChar();
@@ -133,10 +162,7 @@ void DiacriticConverter::convertRegion()
                 endedAfterVowel = true;
                 return;
             }
-            // Doubled: the same byte, or a capital followed by its small
-            // letter (the capital vowels lie below 'a', each 32 below its
-            // small one).
-            if (lookahead == current || (current < 'a' && lookahead == current + 32)) {
+            if (isPartner(current, lookahead)) {
                 writeLongVowel();
                 break;
             }
@@ -155,6 +181,7 @@ void DiacriticConverter::convertRegion()
             codedRegion = false;
             return;
         }
+        convertLetters();
         current = readChar();
         if (current == endOfInput)
             return;
