@@ -3,6 +3,8 @@
 // is the conversion state (state.h).
 #pragma once
 
+#include <cstdint>
+
 // The interface. run is the scan loop; it hands each coded region to
 // convertRegion, which reaches the rest through the same interface.
 class Converter {
@@ -56,6 +58,11 @@ void handleBackslash();
 // region and outside one.
 void translateEscapeCoded();
 void translateEscapeOutside();
+
+// The code that '.' followed by `after` stands for, 0 where the two begin
+// no such sequence: for the region loop, which writes the common dot
+// sequences itself.
+std::uint8_t dotSequenceCode(unsigned char after);
 
 // Free writers of fixed codes.
 void routeAccentedN();

@@ -103,10 +103,11 @@ bool isPartner(CharValue vowel, CharValue next)
 }
 
 // The letters after current, decided straight from the input buffer: the
-// common run of plain letters and vowels between two marks. It stops before
-// a mark or a '|', which the sentinel at the end of the buffer is too, and
-// before a vowel that is the last byte of the buffer (its partner may be the
-// first of the next one). Target codes go through writeCode, and every plain
+// common run of plain letters, vowels and dot sequences. It stops before
+// any other mark or a '|', which the sentinel at the end of the buffer is
+// too, and before a vowel or a dot that is the last byte of the buffer (what
+// follows it may be the first byte of the next one); a dot whose sequence is
+// not a plain one is left to its operation. Target codes go through writeCode, and every plain
 // byte through writeByte, as a plain byte of a region must: an output form
 // that changes how plain bytes are written changes writeByte, and this loop
 // follows it.
@@ -132,6 +133,12 @@ void convertLetters()
         } else if (kind == circumflexed) {
             writeCode(longVowelCode[c]);
             ++in;
+        } else if (c == '.') {
+            const std::uint8_t code = dotSequenceCode(in[1]);
+            if (code == 0)
+                break;
+            writeCode(code);
+            in += 2;
         } else {
             break;
         }

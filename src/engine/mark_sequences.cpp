@@ -97,6 +97,20 @@ constexpr SequenceRow dotSequences[] = {
     {'T', 242}, {'t', 241},
 };
 
+// The code of each letter's dot sequence, 0 for every other byte.
+constexpr std::array<std::uint8_t, 256> indexDotCodes()
+{
+    std::array<std::uint8_t, 256> codes{};
+    for (const SequenceRow &row : dotSequences) {
+        if (row.code <= 0 || row.code > 255)
+            throw "every dot sequence is a code";
+        codes[std::size_t(row.character)] = std::uint8_t(row.code);
+    }
+    return codes;
+}
+
+constexpr std::array<std::uint8_t, 256> dotCodes = indexDotCodes();
+
 // '..' followed by:
 constexpr SequenceRow twoDotSequences[] = {
     {'L', 238},
@@ -195,3 +209,8 @@ void DiacriticConverter::afterAsterisk()
 void writeMarkedNLower() { writeCode(239); }
 void writeMarkedNUpper() { writeCode(240); }
 void writeMarkedMLower() { writeCode(167); }
+
+std::uint8_t dotSequenceCode(unsigned char after)
+{
+    return dotCodes[after];
+}
