@@ -156,11 +156,18 @@ void convertLetters()
 void DiacriticConverter::convertRegion()
 {
     for (;;) {
-        switch (charClass[std::uint8_t(current)]) {
-        case plain:
-            writeByte(current);
-            break;
-        case vowel:
+        // Tested in the order of their frequency here: the region loop has
+        // taken the letters, so most characters left are a '|' or a mark.
+        const std::uint8_t kind = charClass[std::uint8_t(current)];
+        if (kind == closing) {
+            codedRegion = false;
+            return;
+        }
+        if (kind == mark) {
+            dispatchMark();
+            if (!codedRegion)
+                return;
+        } else if (kind == vowel) {
             lookahead = readChar();
             if (lookahead == endOfInput) {
                 // The input ends on a vowel: write it and end the conversion
@@ -169,24 +176,16 @@ void DiacriticConverter::convertRegion()
                 endedAfterVowel = true;
                 return;
             }
-            if (isPartner(current, lookahead)) {
-                writeLongVowel();
-                break;
+            if (!isPartner(current, lookahead)) {
+                writeByte(current);
+                current = lookahead;
+                continue;
             }
-            writeByte(current);
-            current = lookahead;
-            continue;
-        case circumflexed:
+            writeLongVowel();
+        } else if (kind == circumflexed) {
             circumflexVowel(current);
-            break;
-        case mark:
-            dispatchMark();
-            if (!codedRegion)
-                return;
-            break;
-        case closing:
-            codedRegion = false;
-            return;
+        } else {
+            writeByte(current);
         }
         convertLetters();
         current = readChar();
