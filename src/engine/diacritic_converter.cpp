@@ -106,11 +106,15 @@ bool isPartner(CharValue vowel, CharValue next)
 // common run of plain letters, vowels and dot sequences. It stops before
 // any other mark or a '|', which the sentinel at the end of the buffer is
 // too, and before a vowel or a dot that is the last byte of the buffer (what
-// follows it may be the first byte of the next one); a dot whose sequence is
-// not a plain one is left to its operation. Target codes go through writeCode, and every plain
-// byte through writeByte, as a plain byte of a region must: an output form
-// that changes how plain bytes are written changes writeByte, and this loop
-// follows it.
+// follows it may be the first byte of the next one); a dot that begins no
+// dot sequence is left to its operation.
+//
+// It is only a shortcut: convertRegion decides the same bytes alike one at a
+// time, so the output is the same without its call there. Target codes go
+// through writeCode, and every plain byte through writeByte, as a plain byte
+// of a region must: an output form that writes plain bytes otherwise changes
+// writeByte, and this loop follows it; one that cannot be written from here
+// drops the call to convertLetters in convertRegion.
 void convertLetters()
 {
     const unsigned char *in = inputStream.next;
