@@ -115,6 +115,18 @@ bool isPartner(CharValue vowel, CharValue next)
 // of a region must: an output form that writes plain bytes otherwise changes
 // writeByte, and this loop follows it; one that cannot be written from here
 // drops the call to convertLetters in convertRegion.
+//
+// The position in the buffer is kept here and handed back to the stream
+// before each target code: an output form may write its output out from
+// writeCode, and a failed write ends the input, which the loop then sees as
+// the sentinel of the emptied buffer.
+const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken, std::uint8_t code)
+{
+    inputStream.next = in + taken;
+    writeCode(code);
+    return inputStream.next;
+}
+
 void convertLetters()
 {
     const unsigned char *in = inputStream.next;
@@ -126,8 +138,7 @@ void convertLetters()
             ++in;
         } else if (kind == vowel) {
             if (isPartner(c, in[1])) {
-                writeCode(longVowelCode[c]);
-                in += 2;
+                in = writeCodeTaking(in, 2, longVowelCode[c]);
             } else if (in + 1 != inputStream.end) {
                 writeByte(c);
                 ++in;
@@ -135,14 +146,12 @@ void convertLetters()
                 break;
             }
         } else if (kind == circumflexed) {
-            writeCode(longVowelCode[c]);
-            ++in;
+            in = writeCodeTaking(in, 1, longVowelCode[c]);
         } else if (c == '.') {
             const std::uint8_t code = dotSequenceCode(in[1]);
             if (code == 0)
                 break;
-            writeCode(code);
-            in += 2;
+            in = writeCodeTaking(in, 2, code);
         } else {
             break;
         }
