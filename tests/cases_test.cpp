@@ -143,6 +143,7 @@ const Case cases[] = {
     {"MarkAtEndQuote", "|\"", ""},
     {"VowelMarkAtEnd", "|a.", "a."},
     {"VowelMarkSequenceAtEnd", "|a.t", "a<241>"},
+    {"MarkAtEndAfterText", "Some text |k.r.", "Some text k<231>."},
 
     // Sequences.
     {"VowelThenSequence", "|a.t|", "a<241>"},
@@ -467,6 +468,50 @@ TEST(Conversion, EscapeDenseDocumentCrossesBuffers)
         }
     }
     expectDocumentConverts(input, expected);
+}
+
+// Coded regions packed densely, each a random run of pieces, with plain text
+// of every length between them: the letters, vowels and dot sequences that
+// the region loop decides straight from the buffer, next to the marks and
+// backslashes that it leaves to their operations, wherever a buffer ends.
+// Each piece ends on a byte that is decided at once, so it converts the same
+// whatever follows it.
+TEST(Conversion, RegionDenseDocumentCrossesBuffers)
+{
+    // clang-format off
+    const std::pair<const char *, const char *> pieces[] = {
+        {"k", "k"}, {"gh", "gh"}, {"B", "B"}, {" ", " "}, {"ak", "ak"}, {"Ek", "Ek"}, {"aik", "aik"},
+        {"aa", "<224>"}, {"Aa", "<226>"}, {"AA", "<226>"}, {"ii", "<227>"}, {"uu", "<229>"},
+        {"<226>", "<224>"}, {"<219>", "<230>"}, {".t", "<241>"}, {".S", "<250>"}, {".x", ".x"},
+        {"..l", "<237>"}, {"..x", "..x"}, {"a.t", "a<241>"}, {"e..r", "e<233>"}, {";n", "<164>"},
+        {";x", ";x"}, {"_l", "<215>"}, {"_x", "x"}, {":m", "<167>"}, {"*s", "<247>"},
+        {"\"S", "<248>"}, {"<241>", "<164>"}, {"\\par ", "\\par "}, {"\\'e2", "\\'e0"},
+    };
+    // clang-format on
+    const std::string text = "Plain text between the regions, of every length.";
+    std::mt19937 random(17);
+    std::string input, expected;
+    while (input.size() < 1200 * 1024) {
+        input += '|';
+        for (auto count = random() % 30; count > 0; --count) {
+            const auto &[typed, written] = pieces[random() % std::size(pieces)];
+            input += bytes(typed);
+            expected += bytes(written);
+        }
+        const std::string run = text.substr(0, random() % text.size());
+        input += '|' + run;
+        expected += run;
+    }
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    const std::string output = readFile(folder / "out");
+    const auto [wrong, _] = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
+    const std::size_t at = std::size_t(wrong - output.begin());
+    EXPECT_TRUE(output == expected) << "first difference at output byte " << at << ": "
+                                    << notation(output.substr(at > 20 ? at - 20 : 0, 40)) << " instead of "
+                                    << notation(expected.substr(at > 20 ? at - 20 : 0, 40));
 }
 
 } // namespace

@@ -3,13 +3,15 @@
 // is the conversion state (state.h).
 #pragma once
 
-// The interface. run is the scan loop; it hands each character of a coded
-// region to convertChar, which reaches the rest through the same interface.
+#include <cstdint>
+
+// The interface. run is the scan loop; it hands each coded region to
+// convertRegion, which reaches the rest through the same interface.
 class Converter {
 public:
     void run();
 
-    virtual void convertChar() = 0;       // the character in current, inside a coded region
+    virtual void convertRegion() = 0;     // a coded region, from the character in current on
     virtual void dispatchMark() = 0;      // the mark character in current
     virtual void afterDot() = 0;          // the character after '.'
     virtual void afterSemicolon() = 0;    // the character after ';'
@@ -32,7 +34,7 @@ protected:
 // The one implementation.
 class DiacriticConverter final : public Converter {
 public:
-    void convertChar() override;
+    void convertRegion() override;
     void dispatchMark() override;
     void afterDot() override;
     void afterSemicolon() override;
@@ -47,9 +49,6 @@ public:
     void accentedNUpper() override;
 
 private:
-    static bool isVowel(int ch);
-    static bool isMark(int ch);
-    static bool isCircumflexVowel(int ch);
     void writeLongVowel();
 };
 
@@ -59,6 +58,11 @@ void handleBackslash();
 // region and outside one.
 void translateEscapeCoded();
 void translateEscapeOutside();
+
+// The code that '.' followed by `after` stands for, 0 where the two begin
+// no such sequence: for the region loop, which writes the common dot
+// sequences itself.
+std::uint8_t dotSequenceCode(unsigned char after);
 
 // Free writers of fixed codes.
 void routeAccentedN();

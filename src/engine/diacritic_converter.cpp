@@ -46,10 +46,11 @@ constexpr std::array<MarkOperation, 256> indexMarks()
 
 constexpr std::array<MarkOperation, 256> markOperation = indexMarks();
 
-// The classes of bytes that convertChar tells apart: the vowels and their
-// circumflexed forms (font_codes.h) and the mark bytes above. The three sets
-// are disjoint, and '|' is in none of them.
-enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed };
+// The classes of bytes that convertRegion tells apart: the vowels and their
+// circumflexed forms (font_codes.h), the mark bytes above, and the '|' that
+// closes the region. The sets are disjoint; every other byte is plain and
+// written as it is.
+enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed, closing };
 
 constexpr std::array<std::uint8_t, 256> classifyBytes()
 {
@@ -60,6 +61,7 @@ constexpr std::array<std::uint8_t, 256> classifyBytes()
     }
     for (const MarkRow &row : markRows)
         classes[row.byte] = mark;
+    classes['|'] = closing;
     return classes;
 }
 
@@ -81,21 +83,6 @@ constexpr std::array<std::uint8_t, 256> longVowelCode = indexLongVowels();
 
 } // namespace
 
-bool DiacriticConverter::isVowel(int ch)
-{
-    return charClass[std::uint8_t(ch)] == vowel;
-}
-
-bool DiacriticConverter::isMark(int ch)
-{
-    return charClass[std::uint8_t(ch)] == mark;
-}
-
-bool DiacriticConverter::isCircumflexVowel(int ch)
-{
-    return charClass[std::uint8_t(ch)] == circumflexed;
-}
-
 void DiacriticConverter::writeLongVowel()
 {
     writeCode(longVowelCode[std::uint8_t(current)]);
@@ -106,48 +93,121 @@ void DiacriticConverter::circumflexVowel(int ch)
     writeCode(longVowelCode[std::uint8_t(ch)]);
 }
 
-// A vowel needs the character after it to be decided, and that character is
-// handled in turn without returning to the scan loop: a chain of vowels and
-// marks goes on here until something else ends it.
-void DiacriticConverter::convertChar()
+namespace {
+
+// Doubled: the same byte, or a capital followed by its small letter (the
+// capital vowels lie below 'a', each 32 below its small one).
+bool isPartner(CharValue vowel, CharValue next)
 {
-    while (isVowel(current)) {
-        lookahead = readChar();
-        if (lookahead == endOfInput) {
-            // The input ends on a vowel: write it and end the conversion
-            // without a report.
-            writeByte(current);
-            endedAfterVowel = true;
+    return next == vowel || (vowel < 'a' && next == vowel + 32);
+}
+
+// The letters after current, decided straight from the input buffer: the
+// common run of plain letters, vowels and dot sequences. It stops before
+// any other mark or a '|', which the sentinel at the end of the buffer is
+// too, and before a vowel or a dot that is the last byte of the buffer (what
+// follows it may be the first byte of the next one); a dot that begins no
+// dot sequence is left to its operation.
+//
+// It is only a shortcut: convertRegion decides the same bytes alike one at a
+// time, so the output is the same without its call there. Target codes go
+// through writeCode, and every plain byte through writeByte, as a plain byte
+// of a region must: an output form that writes plain bytes otherwise changes
+// writeByte, and this loop follows it; one that cannot be written from here
+// drops the call to convertLetters in convertRegion.
+//
+// The position in the buffer is kept here and handed back to the stream
+// before each target code: an output form may write its output out from
+// writeCode, and a failed write ends the input, which the loop then sees as
+// the sentinel of the emptied buffer.
+const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken, std::uint8_t code)
+{
+    inputStream.next = in + taken;
+    writeCode(code);
+    return inputStream.next;
+}
+
+void convertLetters()
+{
+    const unsigned char *in = inputStream.next;
+    for (;;) {
+        const unsigned char c = *in;
+        const std::uint8_t kind = charClass[c];
+        if (kind == plain) {
+            writeByte(c);
+            ++in;
+        } else if (kind == vowel) {
+            if (isPartner(c, in[1])) {
+                in = writeCodeTaking(in, 2, longVowelCode[c]);
+            } else if (in + 1 != inputStream.end) {
+                writeByte(c);
+                ++in;
+            } else {
+                break;
+            }
+        } else if (kind == circumflexed) {
+            in = writeCodeTaking(in, 1, longVowelCode[c]);
+        } else if (c == '.') {
+            const std::uint8_t code = dotSequenceCode(in[1]);
+            if (code == 0)
+                break;
+            in = writeCodeTaking(in, 2, code);
+        } else {
+            break;
+        }
+    }
+    inputStream.next = in;
+}
+
+} // namespace
+
+// From the character in current on, every character of the coded region is
+// decided and written here, up to the '|' that closes it or the end of the
+// input; a backslash goes to its handler as a mark. A vowel needs the
+// character after it to be decided: where that one is not its partner, it is
+// decided in turn without being read again.
+void DiacriticConverter::convertRegion()
+{
+    for (;;) {
+        // Tested in the order of their frequency here: the region loop has
+        // taken the letters, so most characters left are a '|' or a mark.
+        const std::uint8_t kind = charClass[std::uint8_t(current)];
+        if (kind == closing) {
+            codedRegion = false;
             return;
         }
-        // Doubled: the same byte, or a capital followed by its small letter
-        // (the capital vowels lie below 'a', each 32 below its small one).
-        if (lookahead == current || (current < 'a' && lookahead == current + 32)) {
-            writeLongVowel();
-            return;
-        }
-        writeByte(current);
-        current = lookahead;
-        if (isMark(current)) {
+        if (kind == mark) {
             dispatchMark();
             if (!codedRegion)
                 return;
-            current = readChar();
-            if (current == endOfInput)
+        } else if (kind == vowel) {
+            lookahead = readChar();
+            if (lookahead == endOfInput) {
+                // The input ends on a vowel: write it and end the conversion
+                // without a report.
+                writeByte(current);
+                endedAfterVowel = true;
                 return;
+            }
+            if (!isPartner(current, lookahead)) {
+                writeByte(current);
+                current = lookahead;
+                continue;
+            }
+            writeLongVowel();
+        } else if (kind == circumflexed) {
+            circumflexVowel(current);
+        } else {
+            writeByte(current);
         }
+        convertLetters();
+        current = readChar();
+        if (current == endOfInput)
+            return;
     }
-    if (current == '|')
-        codedRegion = false;
-    else if (isCircumflexVowel(current))
-        circumflexVowel(current);
-    else if (isMark(current))
-        dispatchMark();
-    else
-        writeByte(current);
 }
 
-// current is a mark byte: convertChar only calls this after isMark.
+// current is a mark byte: convertRegion only calls this for one.
 void DiacriticConverter::dispatchMark()
 {
     markOperation[std::uint8_t(current)](*this);

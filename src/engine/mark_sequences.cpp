@@ -5,7 +5,9 @@
 // match in the case the table shows only. A character with no row is not
 // converted at all: it is written as a plain byte behind the mark, or alone
 // where the mark is one of those dropped when no sequence follows.
+#include <array>
 #include <cstddef>
+#include <cstdint>
 
 #include "char_io.h"
 #include "converter.h"
@@ -27,24 +29,39 @@ struct SequenceRow {
     void (*freeWriter)() = nullptr;
 };
 
+// The row of each byte in `rows`, as its position plus one; 0 for a byte
+// that begins no sequence. Built at compile time, so that a mark looks its
+// character up once instead of comparing it with every row.
+template <std::size_t N>
+constexpr std::array<std::uint8_t, 256> indexRows(const SequenceRow (&rows)[N])
+{
+    static_assert(N < 256);
+    std::array<std::uint8_t, 256> positions{};
+    for (std::size_t i = 0; i < N; ++i)
+        positions[std::size_t(rows[i].character)] = std::uint8_t(i + 1);
+    return positions;
+}
+
 // Writes what the mark and lookahead stand for in `rows`, calling a row's
 // operation through the interface; false, with nothing written, when
 // lookahead has no row.
-template <std::size_t N>
-bool writeSequence(Converter &converter, const SequenceRow (&rows)[N])
+template <const auto &rows>
+bool writeSequence(Converter &converter)
 {
-    for (const SequenceRow &row : rows) {
-        if (row.character != lookahead)
-            continue;
-        if (row.operation != nullptr)
-            (converter.*row.operation)();
-        else if (row.freeWriter != nullptr)
-            row.freeWriter();
-        else
-            writeCode(row.code);
-        return true;
-    }
-    return false;
+    static constexpr std::array<std::uint8_t, 256> positions = indexRows(rows);
+    if (lookahead == endOfInput)
+        return false;
+    const std::uint8_t position = positions[std::uint8_t(lookahead)];
+    if (position == 0)
+        return false;
+    const SequenceRow &row = rows[position - 1];
+    if (row.operation != nullptr)
+        (converter.*row.operation)();
+    else if (row.freeWriter != nullptr)
+        row.freeWriter();
+    else
+        writeCode(row.code);
+    return true;
 }
 
 // What the marks do with a character that begins no sequence.
@@ -79,6 +96,20 @@ constexpr SequenceRow dotSequences[] = {
     {'S', 250}, {'s', 249},
     {'T', 242}, {'t', 241},
 };
+
+// The code of each letter's dot sequence, 0 for every other byte.
+constexpr std::array<std::uint8_t, 256> indexDotCodes()
+{
+    std::array<std::uint8_t, 256> codes{};
+    for (const SequenceRow &row : dotSequences) {
+        if (row.code <= 0 || row.code > 255)
+            throw "every dot sequence is a code";
+        codes[std::size_t(row.character)] = std::uint8_t(row.code);
+    }
+    return codes;
+}
+
+constexpr std::array<std::uint8_t, 256> dotCodes = indexDotCodes();
 
 // '..' followed by:
 constexpr SequenceRow twoDotSequences[] = {
@@ -130,10 +161,10 @@ void DiacriticConverter::afterDot()
     lookahead = readChar();
     if (lookahead == '.') {
         lookahead = readChar();
-        if (writeSequence(*this, twoDotSequences))
+        if (writeSequence<twoDotSequences>(*this))
             return;
         writeByte('.');
-    } else if (writeSequence(*this, dotSequences)) {
+    } else if (writeSequence<dotSequences>(*this)) {
         return;
     }
     noSequence(MarkInFallback::written, BarAfterMark::endsRegion);
@@ -142,35 +173,35 @@ void DiacriticConverter::afterDot()
 void DiacriticConverter::afterUnderscore()
 {
     lookahead = readChar();
-    if (!writeSequence(*this, underscoreSequences))
+    if (!writeSequence<underscoreSequences>(*this))
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
 void DiacriticConverter::afterSemicolon()
 {
     lookahead = readChar();
-    if (!writeSequence(*this, accentedSequences))
+    if (!writeSequence<accentedSequences>(*this))
         noSequence(MarkInFallback::written, BarAfterMark::isPlain);
 }
 
 void DiacriticConverter::afterQuote()
 {
     lookahead = readChar();
-    if (!writeSequence(*this, accentedSequences))
+    if (!writeSequence<accentedSequences>(*this))
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
 void DiacriticConverter::afterColon()
 {
     lookahead = readChar();
-    if (!writeSequence(*this, colonSequences))
+    if (!writeSequence<colonSequences>(*this))
         noSequence(MarkInFallback::written, BarAfterMark::isPlain);
 }
 
 void DiacriticConverter::afterAsterisk()
 {
     lookahead = readChar();
-    if (!writeSequence(*this, asteriskSequences))
+    if (!writeSequence<asteriskSequences>(*this))
         noSequence(MarkInFallback::dropped, BarAfterMark::endsRegion);
 }
 
@@ -178,3 +209,8 @@ void DiacriticConverter::afterAsterisk()
 void writeMarkedNLower() { writeCode(239); }
 void writeMarkedNUpper() { writeCode(240); }
 void writeMarkedMLower() { writeCode(167); }
+
+std::uint8_t dotSequenceCode(unsigned char after)
+{
+    return dotCodes[after];
+}

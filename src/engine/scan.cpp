@@ -222,11 +222,12 @@ void scan(Converter &converter)
     current = readChar();
     while (current != endOfInput) {
         // The backslash comes first, so it is handled alike inside and
-        // outside coded regions and never reaches convertChar from here.
+        // outside coded regions; within a region, convertRegion hands it to
+        // the same handler.
         if (current == '\\')
             scanBackslash();
         else if (codedRegion)
-            converter.convertChar();
+            converter.convertRegion();
         else if (current == '|')
             codedRegion = true;
         else

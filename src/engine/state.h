@@ -10,9 +10,9 @@
 #include "output/output_form.h"
 #include "stream.h"
 
-extern CharValue current;      // the character being handled: run, convertChar
+extern CharValue current;      // the character being handled: run, convertRegion
 extern CharValue lookahead;    // a character read beyond current: the handlers
-extern bool codedRegion;       // between an opening '|' and its closing one: set by run and copyPlainText, cleared by convertChar and four mark operations
+extern bool codedRegion;       // between an opening '|' and its closing one: set by run and copyPlainText, cleared by convertRegion and four mark operations
 // Bytes read from the input: set to 0 by the front end, then counted by the
 // reader a block at a time as it fills its buffer; once the input is
 // exhausted it is the number of bytes that readChar has handed out.
@@ -27,7 +27,7 @@ extern std::int64_t scanEnd;   // the same just after the scan: run
 extern unsigned char codedDigit1, codedDigit2;     // the two characters of an escape inside a region: translateEscapeCoded
 extern unsigned char outsideDigit1, outsideDigit2; // the same outside regions: translateEscapeOutside, copyPlainText
 
-extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertChar
+extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertRegion
 
 extern OutputForm outputForm; // how target codes and copied bytes are written: set before the scan by the front end (chooseUnicodeOutput), read by src/output/
 

@@ -16,11 +16,19 @@ OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
 
 std::string inputReason, outputReason;
 
+// An empty buffer, its sentinel in place: the loops that stop at the
+// sentinel rather than ask for the end may look at it.
+void emptyInput()
+{
+    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
+    inputBuffer[0] = '|';
+}
+
 // From here on every read gives endOfInput.
 void endInput()
 {
     inputStream.atEnd = true;
-    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
+    emptyInput();
 }
 
 // Write out the buffered output. The first failed write drops the rest and
@@ -82,7 +90,7 @@ bool openOutputStream(const char *name)
 void attachInputStream(int fd)
 {
     inputStream.fd = fd;
-    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
+    emptyInput();
 }
 
 void attachOutputStream(int fd)

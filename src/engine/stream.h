@@ -46,7 +46,7 @@ inline constexpr std::size_t outputSlack = pendingOutputLimit + plainCopyWidth;
 struct InputStream {
     int fd = -1;
     const unsigned char *next = nullptr; // the next byte readChar hands out
-    const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel
+    const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel, also when empty
     // From here on fewer than four filled bytes are left: copyPlainText
     // takes no backslash there.
     const unsigned char *lastFour = nullptr;
