@@ -84,25 +84,34 @@ inline std::uint64_t barsAndBackslashes(std::uint64_t word)
     return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
 }
 
-// Copies the input at `in` to `out` up to the next '|' or backslash, and
-// leaves both pointers there: a chunk at a time (sixteen bytes with SSE2,
-// which every x86-64 processor has; a word elsewhere). The '|' sentinel at
-// the end of the buffer stops it there; the chunk loaded past the sentinel
-// lies in the input padding, and the chunk written past the stop lands in the
-// output slack and is overwritten later.
+// Where copyToStop stops: at the next '|' or backslash, or also at the
+// next byte above 0x7F, for a copy that must decode those.
+enum class CopyStops { barsAndBackslashes, highBytesToo };
+
+// Copies the input at `in` to `out` up to the next stop, and leaves both
+// pointers there: a chunk at a time (sixteen bytes with SSE2, which every
+// x86-64 processor has; a word elsewhere). The '|' sentinel at the end of
+// the buffer stops it there; the chunk loaded past the sentinel lies in the
+// input padding, and the chunk written past the stop lands in the output
+// slack and is overwritten later.
+template <CopyStops stopsAt = CopyStops::barsAndBackslashes>
 inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 {
+    constexpr bool highBytesToo = stopsAt == CopyStops::highBytesToo;
 #if defined(__SSE2__)
     static_assert(plainCopyWidth >= sizeof(__m128i));
     // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
-    // bit 5 set, exactly the '|' and the backslash equal '|'.
+    // bit 5 set, exactly the '|' and the backslash equal '|'. A byte's top
+    // bit is what movemask takes of it.
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i bar = _mm_set1_epi8('|');
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
         const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar);
-        const auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
+        auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
+        if constexpr (highBytesToo)
+            stops |= static_cast<unsigned>(_mm_movemask_epi8(chunk));
         if (stops != 0) {
             const int plain = std::countr_zero(stops);
             in += plain;
@@ -115,11 +124,16 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 #else
     if constexpr (std::endian::native == std::endian::little) {
         static_assert(plainCopyWidth >= sizeof(std::uint64_t));
+        constexpr std::uint64_t highs = 0x8080808080808080u;
         for (;;) {
             std::uint64_t word;
             std::memcpy(&word, in, sizeof word);
             std::memcpy(out, &word, sizeof word);
-            const std::uint64_t stops = barsAndBackslashes(word);
+            // The flags of barsAndBackslashes are exact up to its first
+            // stop, so the lowest of both kinds is the first stop exactly.
+            std::uint64_t stops = barsAndBackslashes(word);
+            if constexpr (highBytesToo)
+                stops |= word & highs;
             if (stops != 0) {
                 const int plain = std::countr_zero(stops) / 8;
                 in += plain;
@@ -130,7 +144,7 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
             out += sizeof word;
         }
     } else {
-        while (*in != '|' && *in != '\\')
+        while (*in != '|' && *in != '\\' && !(highBytesToo && *in > 0x7F))
             *out++ = static_cast<OutputByte>(*in++);
     }
 #endif

@@ -12,7 +12,7 @@
 
 extern CharValue current;      // the character being handled: run, convertRegion
 extern CharValue lookahead;    // a character read beyond current: the handlers
-extern bool codedRegion;       // between an opening '|' and its closing one: set by run and copyPlainText, cleared by convertRegion and four mark operations
+extern bool codedRegion;       // between an opening '|' and its closing one: set by run and the plain-copy loops, cleared by convertRegion and four mark operations
 // Bytes read from the input: set to 0 by the front end, then counted by the
 // reader a block at a time as it fills its buffer; once the input is
 // exhausted it is the number of bytes that readChar has handed out.
