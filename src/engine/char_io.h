@@ -150,6 +150,57 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 #endif
 }
 
+// The longest Unicode escape form that the plain-copy loop replaces, from
+// its backslash: "\u" and "65535 \'e9". Copied as read, it is copied whole
+// at once: from a backslash before lastFour that reads into the input
+// padding at most, and writes into the output slack a chunk leaves.
+inline constexpr std::size_t longestUnicodeEscape = 12;
+static_assert(longestUnicodeEscape <= inputPadding && longestUnicodeEscape <= plainCopyWidth);
+
+// The Unicode escape outside regions whose number starts at `at`, just after
+// "\u", as translateUnicodeEscape would see it: the length of its form after
+// the u where it has a row to be replaced with (its code left in `code`), 0
+// where it is no escape with a row (no digit, a number above 255, or a code
+// without a row: the "\u" is then copied and what follows is plain text), or -1 where the handler must decide (a minus, a
+// fallback that is not the usual one, or the buffer's end within the form).
+// The two bytes at `at` are input; after them a byte is looked at only once
+// the one before it has been found to be part of the form, which the
+// sentinel '|' never is, so nothing past the sentinel is read.
+inline int unicodeEscapeForm(const unsigned char *at, unsigned &code)
+{
+    unsigned number = unsigned(at[0]) - '0';
+    if (number > 9)
+        return at[0] == '-' ? -1 : 0;
+    int length = 1;
+    for (unsigned digit; (digit = unsigned(at[length]) - '0') <= 9;) {
+        number = number * 10 + digit;
+        // No row has a code above 255, and a sixth digit makes no escape.
+        if (number > 255 || ++length > 5)
+            return 0;
+    }
+    // The number is whole only where the byte after it is input: a '|'
+    // after it may be the sentinel, with more digits in the next buffer.
+    if (at[length] == '|')
+        return -1;
+    if (outsideCodeDigits[number][0] == 0)
+        return 0;
+    if (at[length] == ' ')
+        ++length;
+    if (at[length] == '?') {
+        ++length;
+    } else {
+        const auto isHexDigit = [](unsigned char c) {
+            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+        };
+        if (at[length] != '\\' || at[length + 1] != '\'' || !isHexDigit(at[length + 2]) ||
+            !isHexDigit(at[length + 3]))
+            return -1;
+        length += 4;
+    }
+    code = number;
+    return length;
+}
+
 // Outside a coded region every byte but '|' and the backslash is copied
 // unchanged. This writes `first`, the byte just read, and then copies the
 // input after it up to the next '|', which it takes and opens the region
@@ -157,11 +208,12 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 // byte by byte, only faster. The common backslashes are dealt with here too,
 // just as handleBackslash would: a control symbol or the first letter of a
 // control word is copied with its backslash (the rest of a control word is
-// plain text anyway), and a hex escape is translated. A backslash is left to
-// the scan loop when its `u` may begin a Unicode escape, and in the last
-// three bytes of the buffer: the bytes it takes must be input, never the
-// sentinel. `outsidePairs` gives what an escape becomes: the font's codes,
-// or, for Unicode output, the escape as read.
+// plain text anyway), a hex escape is translated, and so are the usual forms
+// of a Unicode escape (unicodeEscapeForm). A backslash is left to the scan
+// loop when its `u` begins an unusual Unicode escape or one the buffer's end
+// cuts, and in the last three bytes of the buffer: the bytes it takes must
+// be input, never the sentinel. `outsidePairs` gives what an escape becomes:
+// the font's codes, or, for Unicode output, the escape as read.
 template <const EscapePairs &outsidePairs>
 inline void copyPlainTextWith(CharValue first)
 {
@@ -185,8 +237,32 @@ inline void copyPlainTextWith(CharValue first)
         if (in >= lastFour)
             break;
         const unsigned char after = in[1];
-        if (after == 'u')
-            break;
+        if (after == 'u') {
+            // A Unicode escape, as translateUnicodeEscape decides it: its
+            // form replaced by the row's escape, or copied as read for an
+            // output that moves no escape; with no row the "\u" is copied
+            // as a control word's start, and the number after it is plain.
+            unsigned code;
+            const int form = unicodeEscapeForm(in + 2, code);
+            if (form < 0)
+                break;
+            if (form > 0) {
+                if constexpr (&outsidePairs == &escapePairsAsRead) {
+                    std::memcpy(out, in, longestUnicodeEscape);
+                    in += 2 + form;
+                    out += 2 + form;
+                } else {
+                    const auto &written = outsideCodeDigits[code];
+                    out[0] = static_cast<OutputByte>('\\');
+                    out[1] = static_cast<OutputByte>('\'');
+                    out[2] = static_cast<OutputByte>(written[0]);
+                    out[3] = static_cast<OutputByte>(written[1]);
+                    in += 2 + form;
+                    out += 4;
+                }
+                continue;
+            }
+        }
         out[0] = static_cast<OutputByte>('\\');
         out[1] = static_cast<OutputByte>(after);
         if (after != '\'') {
