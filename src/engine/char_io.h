@@ -157,48 +157,56 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 inline constexpr std::size_t longestUnicodeEscape = 12;
 static_assert(longestUnicodeEscape <= inputPadding && longestUnicodeEscape <= plainCopyWidth);
 
-// The Unicode escape outside regions whose number starts at `at`, just after
-// "\u", as translateUnicodeEscape would see it: the length of its form after
-// the u where it has a row to be replaced with (its code left in `code`), 0
-// where it is no escape with a row (no digit, a number above 255, or a code
-// without a row: the "\u" is then copied and what follows is plain text), or -1 where the handler must decide (a minus, a
-// fallback that is not the usual one, or the buffer's end within the form).
-// The two bytes at `at` are input; after them a byte is looked at only once
-// the one before it has been found to be part of the form, which the
-// sentinel '|' never is, so nothing past the sentinel is read.
-inline int unicodeEscapeForm(const unsigned char *at, unsigned &code)
+// A Unicode escape with its fallback, just after "\u" at `at`, of which the
+// first `available` bytes are input: an optional '-', one to five digits
+// (a sixth makes it none), an optional space, then "?" or "\'" and two hex
+// digits of either case. The value is the number, plus 65536 when it is
+// negative. Gives the length of the form after the u, with the value in
+// `code`, where `rows` (the table of the escape's place) has a row for the
+// value; 0 where the bytes make no such escape; -1 where they end before
+// that is decided. Every row's letter lies in 0xAB-0xFC, where Windows-1252
+// and Unicode agree, so the value is the letter's Windows-1252 byte; whether
+// it has a row is asked before the fallback is looked at, since most
+// letters of a document have none. The backslash handler and the
+// plain-copy loop both decide with it.
+inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, const CodeDigits &rows,
+                               unsigned &code)
 {
-    unsigned number = unsigned(at[0]) - '0';
-    if (number > 9)
-        return at[0] == '-' ? -1 : 0;
-    int length = 1;
-    for (unsigned digit; (digit = unsigned(at[length]) - '0') <= 9;) {
-        number = number * 10 + digit;
+    const auto byteAt = [at, available](std::size_t i) { return i < available ? int(at[i]) : -1; };
+    const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
+    const auto isHexDigit = [&isDigit](int c) {
+        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    const bool negative = byteAt(0) == '-';
+    std::size_t length = negative ? 1 : 0;
+    unsigned number = 0, digits = 0;
+    for (int c; isDigit(c = byteAt(length)); ++length) {
+        number = number * 10 + unsigned(c - '0');
         // No row has a code above 255, and a sixth digit makes no escape.
-        if (number > 255 || ++length > 5)
+        if (++digits > 5 || (!negative && number > 255))
             return 0;
     }
-    // The number is whole only where the byte after it is input: a '|'
-    // after it may be the sentinel, with more digits in the next buffer.
-    if (at[length] == '|')
-        return -1;
-    if (outsideCodeDigits[number][0] == 0)
+    if (byteAt(length) < 0)
+        return -1; // the number may go on
+    const unsigned value = negative ? 65536 - number : number;
+    if (digits == 0 || value > 255 || rows[value][0] == 0)
         return 0;
-    if (at[length] == ' ')
+    if (byteAt(length) == ' ')
         ++length;
-    if (at[length] == '?') {
+    if (byteAt(length) == '?') {
         ++length;
-    } else {
-        const auto isHexDigit = [](unsigned char c) {
-            return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-        };
-        if (at[length] != '\\' || at[length + 1] != '\'' || !isHexDigit(at[length + 2]) ||
-            !isHexDigit(at[length + 3]))
-            return -1;
+    } else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
+               isHexDigit(byteAt(length + 3))) {
         length += 4;
+    } else {
+        // What ended the bytes might have been part of the form.
+        for (std::size_t i = length; i < length + 4; ++i)
+            if (byteAt(i) < 0)
+                return -1;
+        return 0;
     }
-    code = number;
-    return length;
+    code = value;
+    return int(length);
 }
 
 // Outside a coded region every byte but '|' and the backslash is copied
@@ -209,7 +217,7 @@ inline int unicodeEscapeForm(const unsigned char *at, unsigned &code)
 // just as handleBackslash would: a control symbol or the first letter of a
 // control word is copied with its backslash (the rest of a control word is
 // plain text anyway), a hex escape is translated, and so are the usual forms
-// of a Unicode escape (unicodeEscapeForm). A backslash is left to the scan
+// of a Unicode escape (unicodeEscapeLength). A backslash is left to the scan
 // loop when its `u` begins an unusual Unicode escape or one the buffer's end
 // cuts, and in the last three bytes of the buffer: the bytes it takes must
 // be input, never the sentinel. `outsidePairs` gives what an escape becomes:
@@ -238,12 +246,15 @@ inline void copyPlainTextWith(CharValue first)
             break;
         const unsigned char after = in[1];
         if (after == 'u') {
-            // A Unicode escape, as translateUnicodeEscape decides it: its
-            // form replaced by the row's escape, or copied as read for an
-            // output that moves no escape; with no row the "\u" is copied
-            // as a control word's start, and the number after it is plain.
+            // A Unicode escape, decided by the same unicodeEscapeLength as
+            // the handler's: its form replaced by the row's escape, or
+            // copied as read for an output that moves no escape; with no
+            // row the "\u" is copied as a control word's start, and the
+            // number after it is plain. Where the buffer ends before the
+            // form is decided, the handler looks further.
             unsigned code;
-            const int form = unicodeEscapeForm(in + 2, code);
+            const int form =
+                unicodeEscapeLength(in + 2, std::size_t(inputStream.end - (in + 2)), outsideCodeDigits, code);
             if (form < 0)
                 break;
             if (form > 0) {

@@ -150,21 +150,23 @@ constexpr EscapePairs escapePairsAsRead = pairOutputs(outsideRows, PairIndex{});
 
 // Each code's row, found by its two lower-case hex digits; every row's pair
 // starts with a-f, so no code below 0xA0 has one.
-constexpr CodeDigits codeDigits(const PairIndex &index)
+template <typename Rows>
+constexpr CodeDigits codeDigits(const Rows &rows, const PairIndex &index)
 {
     constexpr char hex[] = "0123456789abcdef";
     CodeDigits digits{};
     for (std::size_t code = 0xa0; code < digits.size(); ++code) {
         const std::size_t row = index[std::size_t(hex[code >> 4] - 'a') * 256 + std::uint8_t(hex[code & 15])];
         if (row != 0) {
-            const char *output = outsideRows[row - 1].output;
+            const char *output = rows[row - 1].output;
             digits[code] = {static_cast<unsigned char>(output[0]), static_cast<unsigned char>(output[1])};
         }
     }
     return digits;
 }
 
-constexpr CodeDigits outsideCodeDigits = codeDigits(outsideIndex);
+constexpr CodeDigits insideCodeDigits = codeDigits(insideRows, insideIndex);
+constexpr CodeDigits outsideCodeDigits = codeDigits(outsideRows, outsideIndex);
 
 const char *insideEscapeDigits(unsigned char first, unsigned char second)
 {

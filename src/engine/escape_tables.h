@@ -22,11 +22,11 @@ extern const EscapePairs outsideEscapePairs;
 // font's codes: every pair as it was read.
 extern const EscapePairs escapePairsAsRead;
 
-// The two digits of the outside table's row for the letter with the code
-// (0..255), the letter a Unicode escape "\uN" names, or two zeros where the
-// table has no row. For the plain-copy loop, which decides the common
-// Unicode escapes outside regions itself.
+// The two digits of a table's row for the letter with the code (0..255),
+// the letter a Unicode escape "\uN" names, or two zeros where the table has
+// no row: inside and outside coded regions.
 using CodeDigits = std::array<std::array<unsigned char, 2>, 256>;
+extern const CodeDigits insideCodeDigits;
 extern const CodeDigits outsideCodeDigits;
 
 // The target code of a letter row of the inside table, the escaped form of

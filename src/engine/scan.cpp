@@ -17,11 +17,6 @@ bool isDigit(CharValue c)
     return c >= '0' && c <= '9';
 }
 
-bool isHexDigit(CharValue c)
-{
-    return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 // Every escape written starts as it was read: backslash, apostrophe.
 void writeEscapeStart()
 {
@@ -29,33 +24,27 @@ void writeEscapeStart()
     writeByte('\'');
 }
 
-// The escape that a table row gives: backslash, apostrophe, its two digits.
-void writeEscape(const char *digits)
-{
-    writeEscapeStart();
-    writeByte(static_cast<unsigned char>(digits[0]));
-    writeByte(static_cast<unsigned char>(digits[1]));
-}
-
 // An escape that has a row in the table of its place, (first, second) the
-// row's pair; `copyAsRead` writes the escape exactly as it was read. Font
-// output gets the row's escape, the letter moved to the font's code. A
-// Unicode output moves nothing: a region's letter rows (the escaped forms
-// of the raw letters the converter converts) give their letter, and every
-// other row, the guillemets and everything outside regions, stays as read,
-// since a Unicode font keeps those characters where Windows-1252 does.
-template <typename CopyAsRead>
-void writeRow(const char *replacement, unsigned char first, unsigned char second, CopyAsRead copyAsRead)
+// row's pair and `digits` its output. Font output gets the row's escape,
+// the letter moved to the font's code. A Unicode output moves nothing: a
+// region's letter rows (the escaped forms of the raw letters the converter
+// converts) give their letter, and every other row, the guillemets and
+// everything outside regions, stays as read, since a Unicode font keeps
+// those characters where Windows-1252 does: false, and the caller copies
+// the escape as it read it.
+bool writeRow(const unsigned char (&digits)[2], unsigned char first, unsigned char second)
 {
     if (fontOutput()) {
-        writeEscape(replacement);
-        return;
+        writeEscapeStart();
+        writeByte(digits[0]);
+        writeByte(digits[1]);
+        return true;
     }
     const int letter = codedRegion ? insideEscapeLetter(first, second) : -1;
-    if (letter >= 0)
-        writeCode(letter);
-    else
-        copyAsRead();
+    if (letter < 0)
+        return false;
+    writeCode(letter);
+    return true;
 }
 
 // One hex escape, its backslash and apostrophe read and not yet written.
@@ -86,16 +75,14 @@ void translateEscape(unsigned char &first, unsigned char &second)
     }
     second = static_cast<unsigned char>(secondRead);
     if (const char *replacement = digits(first, second)) {
-        writeRow(replacement, first, second, [&first, &second] {
-            writeEscapeStart();
-            writeByte(first);
-            writeByte(second);
-        });
-    } else {
-        writeEscapeStart();
-        writeByte(first);
-        writeByte(second);
+        const unsigned char written[2] = {static_cast<unsigned char>(replacement[0]),
+                                          static_cast<unsigned char>(replacement[1])};
+        if (writeRow(written, first, second))
+            return;
     }
+    writeEscapeStart();
+    writeByte(first);
+    writeByte(second);
 }
 
 // After "\u": a Unicode escape and its fallback, "\u233\'e9" or "\u233?",
@@ -108,60 +95,28 @@ void translateEscape(unsigned char &first, unsigned char &second)
 // which these writers keep. Anything else is left unread: false.
 bool translateUnicodeEscape()
 {
-    // The longest form after the u, "-65535 \'e9", is eleven bytes, and a
-    // sixth digit, which makes it no escape, lies within them.
+    // The form after the u is at most eleven bytes, "-65535 \'e9", and a
+    // sixth digit, which makes it none, lies within them: with that many
+    // looked at (or the rest of the input), the form is always decided.
     constexpr std::size_t longest = 11;
     static_assert(maxLookahead >= longest);
     const UnreadBytes ahead = lookAhead(longest);
-    const auto byteAt = [&ahead](std::size_t i) -> CharValue {
-        return i < ahead.count ? ahead.bytes[i] : endOfInput;
-    };
-
-    std::size_t length = 0;
-    const bool negative = byteAt(0) == '-';
-    if (negative)
-        ++length;
-    const std::size_t firstDigit = length;
-    int number = 0;
-    for (CharValue c; length - firstDigit <= 5 && isDigit(c = byteAt(length)); ++length) {
-        number = number * 10 + (c - '0');
-        if (!negative && number > 255) // no row has a code above 255
-            return false;
-    }
-    if (length == firstDigit || length - firstDigit > 5)
-        return false;
-
-    // A negative number stands for the code 65536 above it. Every row's
-    // letter lies in 0xAB-0xFC, where Windows-1252 and Unicode agree, so a
-    // code with a row is the letter's Windows-1252 byte. Whether there is
-    // one is asked before the fallback is looked at: most letters of a
-    // document have none.
-    const int code = negative ? 65536 - number : number;
-    if (code < 0 || code > 255)
+    const CodeDigits &rows = codedRegion ? insideCodeDigits : outsideCodeDigits;
+    unsigned code = 0;
+    const int length = unicodeEscapeLength(ahead.bytes, ahead.count, rows, code);
+    if (length <= 0)
         return false;
     constexpr char hex[] = "0123456789abcdef";
-    const unsigned char high = static_cast<unsigned char>(hex[code >> 4]);
-    const unsigned char low = static_cast<unsigned char>(hex[code & 15]);
-    const char *replacement = codedRegion ? insideEscapeDigits(high, low) : outsideEscapeDigits(high, low);
-    if (replacement == nullptr)
-        return false;
-
-    if (byteAt(length) == ' ')
-        ++length;
-    if (byteAt(length) == '?')
-        length += 1;
-    else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
-             isHexDigit(byteAt(length + 3)))
-        length += 4;
-    else
-        return false;
-    writeRow(replacement, high, low, [&ahead, length] {
+    const auto first = static_cast<unsigned char>(hex[code >> 4]);
+    const auto second = static_cast<unsigned char>(hex[code & 15]);
+    const unsigned char written[2] = {rows[code][0], rows[code][1]};
+    if (!writeRow(written, first, second)) {
         writeByte('\\');
         writeByte('u');
-        for (std::size_t i = 0; i < length; ++i)
+        for (int i = 0; i < length; ++i)
             writeByte(ahead.bytes[i]);
-    });
-    skipChars(length);
+    }
+    skipChars(std::size_t(length));
     return true;
 }
 
