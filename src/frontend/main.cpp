@@ -65,6 +65,16 @@ void dropTemporary()
     pendingTemporary = nullptr;
 }
 
+// A file that could not be opened, created or put in place: the message,
+// the file's name as shown and the system's reason (by default, that of
+// the call that just failed). The run's status, 1.
+int openFailed(const std::string &shownName, const std::string &reason = lastError())
+{
+    complain(openError);
+    explain(shownName.c_str(), reason.c_str());
+    return 1;
+}
+
 // A console text that could not be written makes the run fail, though the
 // document is complete: the user was told less than the program said.
 int consoleStatus()
@@ -132,10 +142,7 @@ int main(int argc, char **argv)
     if (isStandardStream(inputName)) {
         attachInputStream(standardInput());
     } else if (!openInputStream(inputName)) {
-        const std::string reason = lastError();
-        complain(openError);
-        explain(shownInput.c_str(), reason.c_str());
-        return 1;
+        return openFailed(shownInput);
     }
 
     // A file the program may replace is written beside it under a new name
@@ -147,18 +154,12 @@ int main(int argc, char **argv)
     } else if (plan.replace) {
         const FileHandle temporary = createTemporaryBeside(plan.target, plan.mode, temporaryName);
         if (temporary == noFile) {
-            const std::string reason = lastError();
-            complain(openError);
-            explain(shownOutput.c_str(), reason.c_str());
-            return 1;
+            return openFailed(shownOutput);
         }
         pendingTemporary = temporaryName.c_str();
         attachOutputStream(temporary);
     } else if (!openOutputStream(outputName)) {
-        const std::string reason = lastError();
-        complain(openError);
-        explain(shownOutput.c_str(), reason.c_str());
-        return 1;
+        return openFailed(shownOutput);
     }
 
     if (line.unicode)
@@ -178,11 +179,9 @@ int main(int argc, char **argv)
     }
     if (plan.replace) {
         if (!renameOver(temporaryName, plan.target)) {
-            const std::string reason = lastError();
+            const std::string reason = lastError(); // before the removal can change it
             dropTemporary();
-            complain(openError);
-            explain(shownOutput.c_str(), reason.c_str());
-            return 1;
+            return openFailed(shownOutput, reason);
         }
         pendingTemporary = nullptr;
     }
