@@ -16,19 +16,23 @@ OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
 
 std::string inputReason, outputReason;
 
-// An empty buffer, its sentinel in place: the loops that stop at the
-// sentinel rather than ask for the end may look at it.
-void emptyInput()
+// The buffer holds `filled` unread bytes from its start: where they end,
+// the last place a four-byte construct may start within them, and the '|'
+// sentinel after them, which the loops that stop at the sentinel rather
+// than ask for the end may look at (an empty buffer has it too).
+void holdFromStart(std::size_t filled)
 {
-    inputStream.next = inputStream.end = inputStream.lastFour = inputBuffer;
-    inputBuffer[0] = '|';
+    inputStream.next = inputBuffer;
+    inputStream.end = inputBuffer + filled;
+    inputStream.lastFour = inputBuffer + (filled < 3 ? 0 : filled - 3);
+    inputBuffer[filled] = '|';
 }
 
 // From here on every read gives endOfInput.
 void endInput()
 {
     inputStream.atEnd = true;
-    emptyInput();
+    holdFromStart(0);
 }
 
 // Write out the buffered output. The first failed write drops the rest and
@@ -51,11 +55,19 @@ void flushOutput()
     }
 }
 
-// Read as much as fits in the buffer after its first `kept` bytes. Zero at
-// the end of the file.
+// Read as much as fits in the buffer after its first `kept` bytes, and
+// count it. Zero at the end of the file; below zero after a read error,
+// whose reason is kept.
 std::ptrdiff_t readInput(std::size_t kept)
 {
-    return readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
+    const std::ptrdiff_t got = readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
+    if (got > 0) {
+        charCount += got;
+    } else if (got < 0) {
+        inputStream.failed = true;
+        inputReason = lastError();
+    }
+    return got;
 }
 
 // The output can only have outgrown its form's share of the buffer if some
@@ -90,7 +102,7 @@ bool openOutputStream(const char *name)
 void attachInputStream(int fd)
 {
     inputStream.fd = fd;
-    emptyInput();
+    holdFromStart(0);
 }
 
 void attachOutputStream(int fd)
@@ -116,17 +128,10 @@ CharValue refillAndRead()
 
     const std::ptrdiff_t got = readInput(0);
     if (got <= 0) {
-        if (got < 0) {
-            inputStream.failed = true;
-            inputReason = lastError();
-        }
         endInput();
         return endOfInput;
     }
-    charCount += got;
-    inputStream.end = inputBuffer + got;
-    inputStream.lastFour = inputBuffer + (got < 3 ? 0 : got - 3);
-    inputBuffer[got] = '|'; // the sentinel that stops copyPlainText
+    holdFromStart(std::size_t(got));
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];
 }
@@ -147,20 +152,12 @@ std::size_t fillAhead(std::size_t wanted)
     while (kept < wanted) {
         const std::ptrdiff_t got = readInput(kept);
         if (got <= 0) {
-            if (got < 0) {
-                inputStream.failed = true;
-                inputReason = lastError();
-            }
             inputStream.atEnd = true;
             break;
         }
-        charCount += got;
         kept += std::size_t(got);
     }
-    inputStream.next = inputBuffer;
-    inputStream.end = inputBuffer + kept;
-    inputStream.lastFour = inputBuffer + (kept < 3 ? 0 : kept - 3);
-    inputBuffer[kept] = '|'; // the sentinel that stops copyPlainText
+    holdFromStart(kept);
     return kept;
 }
 
