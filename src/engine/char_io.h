@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "converter.h"
 #include "escape_tables.h"
 #include "output/target_output.h"
 #include "state.h"
@@ -234,10 +235,23 @@ inline void copyPlainTextWith(CharValue first)
         if (*in == '|') {
             // A '|' of the input opens a coded region; the sentinel is left
             // for readChar, which refills.
-            if (in != inputStream.end) {
-                codedRegion = true;
-                ++in;
+            if (in == inputStream.end)
+                break;
+            ++in;
+            if constexpr (&outsidePairs == &outsideEscapePairs) {
+                // For font output the common region, letters only up to the
+                // '|' that closes it, is converted here, and the copy goes
+                // on after it. Anything else the region holds is the
+                // converter's, from the byte the letters stopped at.
+                const RegionPosition stop = convertLettersToFontCodes({in, out});
+                in = stop.in;
+                out = stop.out;
+                if (*in == '|' && in != inputStream.end) {
+                    ++in;
+                    continue;
+                }
             }
+            codedRegion = true;
             break;
         }
         // A backslash before lastFour has four bytes of input from it on,

@@ -81,6 +81,17 @@ constexpr std::array<std::uint8_t, 256> indexLongVowels()
 
 constexpr std::array<std::uint8_t, 256> longVowelCode = indexLongVowels();
 
+// The code of each raw accented consonant, 0 for every other byte.
+constexpr std::array<std::uint8_t, 256> indexAccentedLetters()
+{
+    std::array<std::uint8_t, 256> codes{};
+    for (const AccentedLetter &letter : accentedLetters)
+        codes[letter.byte] = letter.code;
+    return codes;
+}
+
+constexpr std::array<std::uint8_t, 256> accentedLetterCode = indexAccentedLetters();
+
 } // namespace
 
 void DiacriticConverter::writeLongVowel()
@@ -127,8 +138,63 @@ const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken,
     return inputStream.next;
 }
 
+} // namespace
+
+// The letters of a region for font output, where every byte written is one
+// byte: the same decisions as convertLetters, with both positions kept in
+// registers for the whole run, and the raw accented consonants written here
+// too. The plain-copy loop of font output calls it for the region a '|'
+// opens, convertRegion for the letters after a mark.
+RegionPosition convertLettersToFontCodes(RegionPosition at)
+{
+    const unsigned char *in = at.in;
+    const unsigned char *const end = inputStream.end;
+    auto *out = reinterpret_cast<std::uint8_t *>(at.out);
+    for (;;) {
+        const unsigned char c = *in;
+        const std::uint8_t kind = charClass[c];
+        if (kind == plain) {
+            *out++ = c;
+            ++in;
+        } else if (kind == vowel) {
+            if (isPartner(c, in[1])) {
+                *out++ = longVowelCode[c];
+                in += 2;
+            } else if (in + 1 != end) {
+                *out++ = c;
+                ++in;
+            } else {
+                break;
+            }
+        } else if (kind == circumflexed) {
+            *out++ = longVowelCode[c];
+            ++in;
+        } else if (c == '.') {
+            const std::uint8_t code = dotSequenceCode(in[1]);
+            if (code == 0)
+                break;
+            *out++ = code;
+            in += 2;
+        } else if (const std::uint8_t code = accentedLetterCode[c]) {
+            *out++ = code;
+            ++in;
+        } else {
+            break;
+        }
+    }
+    return {in, reinterpret_cast<OutputByte *>(out)};
+}
+
+namespace {
+
 void convertLetters()
 {
+    if (fontOutput()) {
+        const RegionPosition stop = convertLettersToFontCodes({inputStream.next, outputStream.next});
+        inputStream.next = stop.in;
+        outputStream.next = stop.out;
+        return;
+    }
     const unsigned char *in = inputStream.next;
     for (;;) {
         const unsigned char c = *in;
