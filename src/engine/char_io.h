@@ -214,7 +214,9 @@ inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, c
 // unchanged. This writes `first`, the byte just read, and then copies the
 // input after it up to the next '|', which it takes and opens the region
 // with, or to the end of the buffer: exactly what the scan loop would do
-// byte by byte, only faster. The common backslashes are dealt with here too,
+// byte by byte, only faster. For font output a region that holds letters
+// only is converted here as well (convertLettersToFontCodes), and the copy
+// goes on after its closing '|'. The common backslashes are dealt with here too,
 // just as handleBackslash would: a control symbol or the first letter of a
 // control word is copied with its backslash (the rest of a control word is
 // plain text anyway), a hex escape is translated, and so are the usual forms
