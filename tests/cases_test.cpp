@@ -293,6 +293,7 @@ const Case unicodeCases[] = {
      "{\\rtf1 The hero k{\\b\\noproof {\\uc1\\u7771?}}{\\uc1\\u7779?}{\\uc1\\u7751?}{\\uc1\\u257?}.}"},
     {"RtfControlWordsInRegion", "{\\rtf1 |\\keepn aa\\fs24ee|}", "{\\rtf1 \\keepn {\\uc1\\u257?}\\fs24{\\uc1\\u275?}}"},
     {"RtfEarlyEnd", "{\\rtf1 |a", "{\\rtf1 a", Ends::early},
+    {"RtfLongestUnicodeEscapeAsRead", "{\\rtf1 x\\u-65303 \\'e9y\\u-65303 ?}", "{\\rtf1 x\\u-65303 \\'e9y\\u-65303 ?}"},
     {"RtfRawLetterGrowsMost", "{\\rtf1 |<226><226>|", "{\\rtf1 {\\uc1\\u257?}{\\uc1\\u257?}"},
 };
 // clang-format on

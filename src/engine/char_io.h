@@ -151,11 +151,13 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 #endif
 }
 
-// The longest Unicode escape form that the plain-copy loop replaces, from
-// its backslash: "\u" and "65535 \'e9". Copied as read, it is copied whole
-// at once: from a backslash before lastFour that reads into the input
-// padding at most, and writes into the output slack a chunk leaves.
-inline constexpr std::size_t longestUnicodeEscape = 12;
+// The longest form after the "\u" of a Unicode escape: "-65535 \'e9".
+inline constexpr std::size_t longestUnicodeForm = 11;
+// The longest Unicode escape that the plain-copy loop replaces, from its
+// backslash. Copied as read, it is copied whole at once: from a backslash
+// before lastFour that reads into the input padding at most, and writes
+// into the output slack a chunk leaves.
+inline constexpr std::size_t longestUnicodeEscape = 2 + longestUnicodeForm;
 static_assert(longestUnicodeEscape <= inputPadding && longestUnicodeEscape <= plainCopyWidth);
 
 // A Unicode escape with its fallback, just after "\u" at `at`, of which the
@@ -170,10 +172,15 @@ static_assert(longestUnicodeEscape <= inputPadding && longestUnicodeEscape <= pl
 // it has a row is asked before the fallback is looked at, since most
 // letters of a document have none. The backslash handler and the
 // plain-copy loop both decide with it.
-inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, const CodeDigits &rows,
+//
+// Where the bytes hold the longest form, as they almost always do, none of
+// its reads can pass their end, and the decision is made without asking.
+
+template <bool mayEnd>
+inline int decideUnicodeEscape(const unsigned char *at, std::size_t available, const CodeDigits &rows,
                                unsigned &code)
 {
-    const auto byteAt = [at, available](std::size_t i) { return i < available ? int(at[i]) : -1; };
+    const auto byteAt = [at, available](std::size_t i) { return !mayEnd || i < available ? int(at[i]) : -1; };
     const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
     const auto isHexDigit = [&isDigit](int c) {
         return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -208,6 +215,13 @@ inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, c
     }
     code = value;
     return int(length);
+}
+
+inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, const CodeDigits &rows,
+                               unsigned &code)
+{
+    return available >= longestUnicodeForm ? decideUnicodeEscape<false>(at, available, rows, code)
+                                           : decideUnicodeEscape<true>(at, available, rows, code);
 }
 
 // Outside a coded region every byte but '|' and the backslash is copied

@@ -95,12 +95,11 @@ void translateEscape(unsigned char &first, unsigned char &second)
 // which these writers keep. Anything else is left unread: false.
 bool translateUnicodeEscape()
 {
-    // The form after the u is at most eleven bytes, "-65535 \'e9", and a
-    // sixth digit, which makes it none, lies within them: with that many
-    // looked at (or the rest of the input), the form is always decided.
-    constexpr std::size_t longest = 11;
-    static_assert(maxLookahead >= longest);
-    const UnreadBytes ahead = lookAhead(longest);
+    // A sixth digit, which makes the form none, lies within the longest
+    // form: with that many bytes looked at (or the rest of the input), the
+    // form is always decided.
+    static_assert(maxLookahead >= longestUnicodeForm);
+    const UnreadBytes ahead = lookAhead(longestUnicodeForm);
     const CodeDigits &rows = codedRegion ? insideCodeDigits : outsideCodeDigits;
     unsigned code = 0;
     const int length = unicodeEscapeLength(ahead.bytes, ahead.count, rows, code);
