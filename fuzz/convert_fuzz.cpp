@@ -277,8 +277,9 @@ void checkUnicodeOutput(std::string_view input)
     if (input.find_first_of("{}") == std::string_view::npos &&
         !onlyLetterGroups(std::string_view(rtf.output).substr(rtfStart.size())))
         fail("the RTF output of an input without braces has only the balanced letter groups it added");
-    if (input.find_first_of("|\\") == std::string_view::npos && rtf.output != document)
-        fail("an RTF input without '|' and backslash is copied unchanged");
+    // Outside regions Unicode RTF moves no escape: every byte stays as read.
+    if (input.find('|') == std::string_view::npos && rtf.output != document)
+        fail("an RTF input without '|' is copied unchanged");
     const Conversion shifted = convert(std::string(rtfStart) + prefix + std::string(input), Output::unicode);
     if (shifted.output != std::string(rtfStart) + prefix + rtf.output.substr(rtfStart.size()) ||
         shifted.endedAfterVowel != rtf.endedAfterVowel)
