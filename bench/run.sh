@@ -2,7 +2,7 @@
 # Measures tivlar against the simplest byte filters on the system, on the
 # same files, in one run:
 #
-#   bash bench/run.sh [size in MiB, default 128] [runs, default 10]
+#   bash bench/run.sh [size in MiB, default 128] [runs, default 15]
 #
 # Workloads (generated deterministically by bench/generate.cpp):
 #   prose  Windows-1252 prose, a coded region every 30-100 bytes, no backslash
@@ -10,21 +10,24 @@
 #          a coded region every 100-200 bytes
 #   doc    one 35 KB RTF document: whole-process cost, start-up included
 #
-# For each: median wall time over the runs (hyperfine, with warm-up), MB/s,
-# the ratio to `tr a-z A-Z`, and peak resident memory (/usr/bin/time).
+# For each: median wall time over the runs, MB/s, the ratio to `tr a-z A-Z`,
+# and peak resident memory (/usr/bin/time). The commands are timed in
+# alternating rounds (bench/rounds.py), every output deleted before each
+# run, after three warm-up rounds; a ratio is the median of the ratios
+# within each round, which stays comparable when the machine's speed swings.
 # tivlar runs in both output forms: font codes, and `tivlar -u` (Unicode:
-# UTF-8 text for prose, RTF groups for rtf and doc), timed in the same
-# hyperfine run, alternating; a line gives the ratio of the two. Every
-# command runs under `sh -c` with its input and output in files, so each pays
-# the same start-up. tivlar's instructions per input byte come from callgrind
-# on a 16 MiB cut of each workload: (instructions on the file - instructions
-# on an empty file) / bytes. A last timing runs the document without a shell
-# in front, and the memory line compares tivlar's peak on 4 MiB and on the
-# full size.
+# UTF-8 text for prose, RTF groups for rtf and doc); a line gives the ratio
+# of the two, and one the ratio of tivlar to cat. Every command runs under
+# `sh -c` with its input and output in files, so each pays the same
+# start-up. tivlar's instructions per input byte come from callgrind on a
+# 16 MiB cut of each workload: (instructions on the file - instructions on
+# an empty file) / bytes. A last timing runs the document without a shell in
+# front (hyperfine), and the memory line compares tivlar's peak on 4 MiB and
+# on the full size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 size_mib=${1:-128}
-runs=${2:-10}
+runs=${2:-15}
 work=bench/work
 mkdir -p "$work"
 
@@ -78,12 +81,13 @@ printf '|---|---|---|---|---|---|---|\n'
 for w in prose rtf doc; do
   in=$work/$w
   json=$work/$w.json
-  hyperfine --style basic -w 3 -r "$runs" --export-json "$json" -N \
-    -n tivlar "sh -c '$tivlar $in $work/out-tivlar >/dev/null'" \
-    -n "tivlar -u" "sh -c '$tivlar -u $in $work/out-tivlar-u >/dev/null'" \
-    -n tr "sh -c 'tr a-z A-Z < $in > $work/out-tr'" \
-    -n cat "sh -c 'cat < $in > $work/out-cat'" \
-    -n iconv "sh -c 'iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv'" >/dev/null
+  python3 bench/rounds.py "$runs" 3 \
+    "tivlar=$tivlar $in $work/out-tivlar >/dev/null" \
+    "tivlar -u=$tivlar -u $in $work/out-tivlar-u >/dev/null" \
+    "tr=tr a-z A-Z < $in > $work/out-tr" \
+    "cat=cat < $in > $work/out-cat" \
+    "iconv=iconv -f CP1252 -t CP850 -c < $in > $work/out-iconv" \
+    -- "$work/out-tivlar" "$work/out-tivlar-u" "$work/out-tr" "$work/out-cat" "$work/out-iconv" > "$json"
   rss_tivlar=$(peak_kib "$tivlar" "$in" "$work/out-tivlar")
   rss_tivlar_u=$(peak_kib "$tivlar" -u "$in" "$work/out-tivlar-u")
   rss_tr=$(peak_kib sh -c "exec tr a-z A-Z < $in > $work/out-tr")
@@ -96,13 +100,15 @@ path, size, workload, *rest = sys.argv[1:]
 names = ["tivlar", "tivlar -u", "tr", "cat", "iconv"]
 rss = dict(zip(names, rest[:5]))
 per_byte = {"tivlar": rest[5], "tivlar -u": rest[6]}
-results = {r["command"]: r["median"] for r in json.load(open(path))["results"]}
+timing = json.load(open(path))
+results, ratio = timing["median"], timing["ratio"]
 for name in names:
     median = results[name]
+    to_tr = f"{ratio[name + '/tr']:.2f}" if name != "tr" else "1.00"
     print(f"| {workload} | {name} | {median * 1000:.1f} ms | {int(size) / median / 1e6:.0f} | "
-          f"{median / results['tr']:.2f} | {rss[name]} | {per_byte.get(name, '')} |")
-print(f"| {workload} | tivlar / cat | | | {results['tivlar'] / results['cat']:.2f} (to cat) | | |")
-print(f"| {workload} | tivlar -u / tivlar | | | {results['tivlar -u'] / results['tivlar']:.2f} (to tivlar) | | |")
+          f"{to_tr} | {rss[name]} | {per_byte.get(name, '')} |")
+print(f"| {workload} | tivlar / cat | | | {ratio['tivlar/cat']:.2f} (to cat) | | |")
+print(f"| {workload} | tivlar -u / tivlar | | | {ratio['tivlar -u/tivlar']:.2f} (to tivlar) | | |")
 PY
 done
 

@@ -229,7 +229,7 @@ inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, c
 // input after it up to the next '|', which it takes and opens the region
 // with, or to the end of the buffer: exactly what the scan loop would do
 // byte by byte, only faster. For font output a region that holds letters
-// only is converted here as well (convertLettersToFontCodes), and the copy
+// only is converted here as well (convertLettersTo), and the copy
 // goes on after its closing '|'. The common backslashes are dealt with here too,
 // just as handleBackslash would: a control symbol or the first letter of a
 // control word is copied with its backslash (the rest of a control word is
@@ -259,7 +259,7 @@ inline void copyPlainTextWith(CharValue first)
                 // '|' that closes it, is converted here, and the copy goes
                 // on after it. Anything else the region holds is the
                 // converter's, from the byte the letters stopped at.
-                const RegionPosition stop = convertLettersToFontCodes({in, out});
+                const RegionPosition stop = convertLettersTo<OutputForm::fontCodes>({in, out});
                 in = stop.in;
                 out = stop.out;
                 if (*in == '|' && in != inputStream.end) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "output/output_form.h"
 #include "stream.h"
 
 // The interface. run is the scan loop; it hands each coded region to
@@ -66,17 +67,19 @@ void translateEscapeOutside();
 // sequences itself.
 std::uint8_t dotSequenceCode(unsigned char after);
 
-// For font output, the common letters of a coded region from `at.in` on:
-// plain bytes, doubled and circumflexed vowels, dot sequences and the raw
-// accented consonants, written from `at.out` on. Returns where both stopped:
-// the input at a '|' (the one that closes the region, or the sentinel), at
-// any other mark, or at a vowel that is the last byte of the buffer. The
+// For an output whose bytes per input byte are bounded (font codes, UTF-8
+// text), the common letters of a coded region from `at.in` on: plain bytes,
+// doubled and circumflexed vowels, dot sequences and the raw accented
+// consonants, written from `at.out` on. Returns where both stopped: the
+// input at a '|' (the one that closes the region, or the sentinel), at any
+// other mark, or at a vowel that is the last byte of the buffer. The
 // positions go in and out by value, so that a caller's stay in registers.
 struct RegionPosition {
     const unsigned char *in;
     OutputByte *out;
 };
-RegionPosition convertLettersToFontCodes(RegionPosition at);
+template <OutputForm form>
+RegionPosition convertLettersTo(RegionPosition at);
 
 // Free writers of fixed codes.
 void routeAccentedN();

@@ -140,57 +140,64 @@ const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken,
 
 } // namespace
 
-// The letters of a region for font output, where every byte written is one
-// byte: the same decisions as convertLetters, with both positions kept in
-// registers for the whole run, and the raw accented consonants written here
-// too. The plain-copy loop of font output calls it for the region a '|'
-// opens, convertRegion for the letters after a mark.
-RegionPosition convertLettersToFontCodes(RegionPosition at)
+// The letters of a region for an output whose bytes per input byte are
+// bounded: the same decisions as convertLetters, with both positions kept
+// in registers for the whole run, and the raw accented consonants written
+// here too. The plain-copy loops of these forms call it for the region a
+// '|' opens, convertRegion for the letters after a mark.
+template <OutputForm form>
+RegionPosition convertLettersTo(RegionPosition at)
 {
     const unsigned char *in = at.in;
     const unsigned char *const end = inputStream.end;
-    auto *out = reinterpret_cast<std::uint8_t *>(at.out);
+    OutputByte *out = at.out;
     for (;;) {
         const unsigned char c = *in;
         const std::uint8_t kind = charClass[c];
         if (kind == plain) {
-            *out++ = c;
+            out = putCopiedByte<form>(out, c);
             ++in;
         } else if (kind == vowel) {
             if (isPartner(c, in[1])) {
-                *out++ = longVowelCode[c];
+                out = putTargetCode<form>(out, longVowelCode[c]);
                 in += 2;
             } else if (in + 1 != end) {
-                *out++ = c;
+                out = putCopiedByte<form>(out, c);
                 ++in;
             } else {
                 break;
             }
         } else if (kind == circumflexed) {
-            *out++ = longVowelCode[c];
+            out = putTargetCode<form>(out, longVowelCode[c]);
             ++in;
         } else if (c == '.') {
             const std::uint8_t code = dotSequenceCode(in[1]);
             if (code == 0)
                 break;
-            *out++ = code;
+            out = putTargetCode<form>(out, code);
             in += 2;
         } else if (const std::uint8_t code = accentedLetterCode[c]) {
-            *out++ = code;
+            out = putTargetCode<form>(out, code);
             ++in;
         } else {
             break;
         }
     }
-    return {in, reinterpret_cast<OutputByte *>(out)};
+    return {in, out};
 }
+
+template RegionPosition convertLettersTo<OutputForm::fontCodes>(RegionPosition at);
+template RegionPosition convertLettersTo<OutputForm::utf8Text>(RegionPosition at);
 
 namespace {
 
 void convertLetters()
 {
-    if (fontOutput()) {
-        const RegionPosition stop = convertLettersToFontCodes({inputStream.next, outputStream.next});
+    if (outputForm != OutputForm::rtfGroups) {
+        const RegionPosition at{inputStream.next, outputStream.next};
+        const RegionPosition stop = outputForm == OutputForm::fontCodes
+                                        ? convertLettersTo<OutputForm::fontCodes>(at)
+                                        : convertLettersTo<OutputForm::utf8Text>(at);
         inputStream.next = stop.in;
         outputStream.next = stop.out;
         return;

@@ -12,8 +12,9 @@
 // counterpart of copyPlainText (char_io.h), each byte decoded. It writes
 // `first`, the byte just read, then the input after it up to the next '|',
 // which it takes and opens the region with, or backslash, or to the '|'
-// sentinel at the end of the buffer. The ASCII bytes are copied a chunk at
-// a time (copyToStop), and each byte above 0x7F decoded in between.
+// sentinel at the end of the buffer; a region of letters only it converts
+// and goes on after. The ASCII bytes are copied a chunk at a time
+// (copyToStop), and each byte above 0x7F decoded in between.
 inline void copyPlainTextAsUtf8(CharValue first)
 {
     writeCopiedByte(first);
@@ -25,9 +26,17 @@ inline void copyPlainTextAsUtf8(CharValue first)
         if (byte <= 0x7F) {
             // A '|' of the input opens a coded region; the sentinel is left
             // for readChar, which refills. A backslash is the scan loop's.
+            // A region that holds letters only is converted here, as in
+            // the font output's copy, and the copy goes on after it.
             if (byte == '|' && in != inputStream.end) {
+                const RegionPosition stop = convertLettersTo<OutputForm::utf8Text>({in + 1, out});
+                in = stop.in;
+                out = stop.out;
+                if (*in == '|' && in != inputStream.end) {
+                    ++in;
+                    continue;
+                }
                 codedRegion = true;
-                ++in;
             }
             break;
         }

@@ -33,11 +33,39 @@ constexpr Utf8Bytes utf8Of(char32_t c)
 
 // Windows-1252 decoded to UTF-8, one entry per byte (windows_1252.cpp).
 extern const std::array<Utf8Bytes, 256> windows1252Utf8;
+// The letter of each target code in UTF-8 (unicode_letters.cpp).
+extern const std::array<Utf8Bytes, 256> utf8Letters;
 
-inline void writeEntry(const Utf8Bytes &entry)
+// Writes an entry at `out`; returns the position after it.
+inline OutputByte *putEntry(OutputByte *out, const Utf8Bytes &entry)
 {
-    std::memcpy(outputStream.next, entry.bytes, sizeof entry.bytes);
-    outputStream.next += entry.length;
+    std::memcpy(out, entry.bytes, sizeof entry.bytes);
+    return out + entry.length;
+}
+
+// The writers of a copied byte and of a target code at a position the
+// caller holds, for the loops that keep theirs in a register: the bytes
+// writeCopiedByte and writeTargetCode below write in the same form. Only
+// for the forms whose output per input byte is bounded (output_form.h);
+// an RTF group needs the check of writeUnicodeLetter first.
+template <OutputForm form>
+inline OutputByte *putCopiedByte(OutputByte *out, CharValue byte)
+{
+    static_assert(form != OutputForm::rtfGroups);
+    if (form == OutputForm::utf8Text && byte >= 0x80)
+        return putEntry(out, windows1252Utf8[std::size_t(byte)]);
+    *out = static_cast<OutputByte>(byte);
+    return out + 1;
+}
+
+template <OutputForm form>
+inline OutputByte *putTargetCode(OutputByte *out, CharValue code)
+{
+    static_assert(form != OutputForm::rtfGroups);
+    if (form == OutputForm::utf8Text)
+        return putEntry(out, utf8Letters[std::size_t(code)]);
+    *out = static_cast<OutputByte>(code);
+    return out + 1;
 }
 
 // A byte of the input that is written as it is: in UTF-8 text output
@@ -46,7 +74,7 @@ inline void writeEntry(const Utf8Bytes &entry)
 inline void writeCopiedByte(CharValue byte)
 {
     if (byte >= 0x80 && outputForm == OutputForm::utf8Text) {
-        writeEntry(windows1252Utf8[std::size_t(byte)]);
+        outputStream.next = putCopiedByte<OutputForm::utf8Text>(outputStream.next, byte);
         return;
     }
     *outputStream.next++ = static_cast<OutputByte>(byte);

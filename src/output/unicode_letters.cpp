@@ -96,13 +96,13 @@ constexpr std::array<Entry, 256> encodeAll()
     return entries;
 }
 
-constexpr std::array<Utf8Bytes, 256> utf8Letters = encodeAll<Utf8Bytes, utf8Of>();
+constexpr std::array<Utf8Bytes, 256> utf8LetterEntries = encodeAll<Utf8Bytes, utf8Of>();
 constexpr std::array<RtfGroup, 256> rtfLetters = encodeAll<RtfGroup, rtfOf>();
 
 constexpr bool withinBounds()
 {
     for (std::size_t code = 0; code < 256; ++code)
-        if (utf8Letters[code].length > utf8LetterLongest || rtfLetters[code].length > rtfGroupLongest)
+        if (utf8LetterEntries[code].length > utf8LetterLongest || rtfLetters[code].length > rtfGroupLongest)
             return false;
     return true;
 }
@@ -111,10 +111,12 @@ static_assert(rtfOf(0x1E5B).length == 13 && rtfOf(0x0101).length == 12);
 
 } // namespace
 
+extern const std::array<Utf8Bytes, 256> utf8Letters = utf8LetterEntries;
+
 void writeUnicodeLetter(CharValue code)
 {
     if (outputForm == OutputForm::utf8Text) {
-        writeEntry(utf8Letters[std::size_t(code)]);
+        outputStream.next = putTargetCode<OutputForm::utf8Text>(outputStream.next, code);
         return;
     }
     flushFullOutput();
