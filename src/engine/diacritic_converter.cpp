@@ -113,24 +113,11 @@ bool isPartner(CharValue vowel, CharValue next)
     return next == vowel || (vowel < 'a' && next == vowel + 32);
 }
 
-// The letters after current, decided straight from the input buffer: the
-// common run of plain letters, vowels and dot sequences. It stops before
-// any other mark or a '|', which the sentinel at the end of the buffer is
-// too, and before a vowel or a dot that is the last byte of the buffer (what
-// follows it may be the first byte of the next one); a dot that begins no
-// dot sequence is left to its operation.
-//
-// It is only a shortcut: convertRegion decides the same bytes alike one at a
-// time, so the output is the same without its call there. Target codes go
-// through writeCode, and every plain byte through writeByte, as a plain byte
-// of a region must: an output form that writes plain bytes otherwise changes
-// writeByte, and this loop follows it; one that cannot be written from here
-// drops the call to convertLetters in convertRegion.
-//
-// The position in the buffer is kept here and handed back to the stream
-// before each target code: an output form may write its output out from
-// writeCode, and a failed write ends the input, which the loop then sees as
-// the sentinel of the emptied buffer.
+// The RTF groups of Unicode output may fill the buffer with one letter, so
+// their letter loop writes each target code through writeCode, which writes
+// a full buffer out first. The position in the buffer is handed back to the
+// stream before each target code: a failed write ends the input, which the
+// loop then sees as the sentinel of the emptied buffer.
 const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken, std::uint8_t code)
 {
     inputStream.next = in + taken;
@@ -141,10 +128,20 @@ const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken,
 } // namespace
 
 // The letters of a region for an output whose bytes per input byte are
-// bounded: the same decisions as convertLetters, with both positions kept
-// in registers for the whole run, and the raw accented consonants written
-// here too. The plain-copy loops of these forms call it for the region a
-// '|' opens, convertRegion for the letters after a mark.
+// bounded, decided straight from the input buffer, with both positions kept
+// in registers for the whole run: the common run of plain letters, vowels,
+// dot sequences and the raw accented consonants. It stops before any other
+// mark or a '|', which the sentinel at the end of the buffer is too, and
+// before a vowel or a dot that is the last byte of the buffer (what follows
+// it may be the first byte of the next one); a dot that begins no dot
+// sequence is left to its operation. The plain-copy loops of these forms
+// call it for the region a '|' opens, convertRegion for the letters after
+// the first one.
+//
+// It is only a shortcut: convertRegion decides the same bytes alike one at a
+// time, so the output is the same without it. Target codes and plain bytes
+// go through the output layer's writers of the form, as every byte the
+// engine writes does.
 template <OutputForm form>
 RegionPosition convertLettersTo(RegionPosition at)
 {
@@ -191,6 +188,10 @@ template RegionPosition convertLettersTo<OutputForm::utf8Text>(RegionPosition at
 
 namespace {
 
+// The letters after current, for convertRegion: convertLettersTo where the
+// output form allows it, and for the RTF groups the same decisions, one
+// letter at a time through writeCode and writeByte. That loop leaves the
+// raw accented consonants to their operations.
 void convertLetters()
 {
     if (outputForm != OutputForm::rtfGroups) {
