@@ -69,8 +69,8 @@ std::uint8_t dotSequenceCode(unsigned char after);
 
 // For an output whose bytes per input byte are bounded (font codes, UTF-8
 // text), the common letters of a coded region from `at.in` on: plain bytes,
-// doubled and circumflexed vowels, dot sequences and the raw accented
-// consonants, written from `at.out` on. Returns where both stopped: the
+// doubled and circumflexed vowels and dot sequences, written from `at.out`
+// on. Returns where both stopped: the
 // input at a '|' (the one that closes the region, or the sentinel), at any
 // other mark, or at a vowel that is the last byte of the buffer. The
 // positions go in and out by value, so that a caller's stay in registers.

@@ -81,17 +81,6 @@ constexpr std::array<std::uint8_t, 256> indexLongVowels()
 
 constexpr std::array<std::uint8_t, 256> longVowelCode = indexLongVowels();
 
-// The code of each raw accented consonant, 0 for every other byte.
-constexpr std::array<std::uint8_t, 256> indexAccentedLetters()
-{
-    std::array<std::uint8_t, 256> codes{};
-    for (const AccentedLetter &letter : accentedLetters)
-        codes[letter.byte] = letter.code;
-    return codes;
-}
-
-constexpr std::array<std::uint8_t, 256> accentedLetterCode = indexAccentedLetters();
-
 } // namespace
 
 void DiacriticConverter::writeLongVowel()
@@ -129,9 +118,9 @@ const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken,
 
 // The letters of a region for an output whose bytes per input byte are
 // bounded, decided straight from the input buffer, with both positions kept
-// in registers for the whole run: the common run of plain letters, vowels,
-// dot sequences and the raw accented consonants. It stops before any other
-// mark or a '|', which the sentinel at the end of the buffer is too, and
+// in registers for the whole run: the common run of plain letters, vowels
+// and dot sequences. It stops before any other mark (the raw accented
+// consonants among them) or a '|', which the sentinel at the end of the buffer is too, and
 // before a vowel or a dot that is the last byte of the buffer (what follows
 // it may be the first byte of the next one); a dot that begins no dot
 // sequence is left to its operation. The plain-copy loops of these forms
@@ -173,9 +162,6 @@ RegionPosition convertLettersTo(RegionPosition at)
                 break;
             out = putTargetCode<form>(out, code);
             in += 2;
-        } else if (const std::uint8_t code = accentedLetterCode[c]) {
-            out = putTargetCode<form>(out, code);
-            ++in;
         } else {
             break;
         }
@@ -190,8 +176,7 @@ namespace {
 
 // The letters after current, for convertRegion: convertLettersTo where the
 // output form allows it, and for the RTF groups the same decisions, one
-// letter at a time through writeCode and writeByte. That loop leaves the
-// raw accented consonants to their operations.
+// letter at a time through writeCode and writeByte.
 void convertLetters()
 {
     if (outputForm != OutputForm::rtfGroups) {
