@@ -151,6 +151,26 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 #endif
 }
 
+// The coded region that starts at `in`, just after the '|' that opens it,
+// for a plain-copy loop of an output form that convertLettersTo writes:
+// the common region, letters only up to the '|' that closes it, is
+// converted in place and that '|' taken too, and the copy goes on after it
+// (true). Anything else the region holds is the converter's, from the byte
+// the letters stopped at: the region is left open (false).
+template <OutputForm form>
+inline bool convertRegionOfLetters(const unsigned char *&in, OutputByte *&out)
+{
+    const RegionPosition stop = convertLettersTo<form>({in, out});
+    in = stop.in;
+    out = stop.out;
+    if (*in == '|' && in != inputStream.end) {
+        ++in;
+        return true;
+    }
+    codedRegion = true;
+    return false;
+}
+
 // The longest form after the "\u" of a Unicode escape: "-65535 \'e9".
 inline constexpr std::size_t longestUnicodeForm = 11;
 // The longest Unicode escape that the plain-copy loop replaces, from its
@@ -255,17 +275,9 @@ inline void copyPlainTextWith(CharValue first)
                 break;
             ++in;
             if constexpr (&outsidePairs == &outsideEscapePairs) {
-                // For font output the common region, letters only up to the
-                // '|' that closes it, is converted here, and the copy goes
-                // on after it. Anything else the region holds is the
-                // converter's, from the byte the letters stopped at.
-                const RegionPosition stop = convertLettersTo<OutputForm::fontCodes>({in, out});
-                in = stop.in;
-                out = stop.out;
-                if (*in == '|' && in != inputStream.end) {
-                    ++in;
+                if (convertRegionOfLetters<OutputForm::fontCodes>(in, out))
                     continue;
-                }
+                break;
             }
             codedRegion = true;
             break;

@@ -24,19 +24,13 @@ inline void copyPlainTextAsUtf8(CharValue first)
         copyToStop<CopyStops::highBytesToo>(in, out);
         const unsigned char byte = *in;
         if (byte <= 0x7F) {
-            // A '|' of the input opens a coded region; the sentinel is left
-            // for readChar, which refills. A backslash is the scan loop's.
-            // A region that holds letters only is converted here, as in
-            // the font output's copy, and the copy goes on after it.
+            // A '|' of the input opens a coded region, which may end here
+            // too; the sentinel is left for readChar, which refills. A
+            // backslash is the scan loop's.
             if (byte == '|' && in != inputStream.end) {
-                const RegionPosition stop = convertLettersTo<OutputForm::utf8Text>({in + 1, out});
-                in = stop.in;
-                out = stop.out;
-                if (*in == '|' && in != inputStream.end) {
-                    ++in;
+                ++in;
+                if (convertRegionOfLetters<OutputForm::utf8Text>(in, out))
                     continue;
-                }
-                codedRegion = true;
             }
             break;
         }
