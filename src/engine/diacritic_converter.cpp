@@ -120,10 +120,10 @@ const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken,
 // bounded, decided straight from the input buffer, with both positions kept
 // in registers for the whole run: the common run of plain letters, vowels
 // and dot sequences. It stops before any other mark (the raw accented
-// consonants among them) or a '|', which the sentinel at the end of the buffer is too, and
-// before a vowel or a dot that is the last byte of the buffer (what follows
-// it may be the first byte of the next one); a dot that begins no dot
-// sequence is left to its operation. The plain-copy loops of these forms
+// consonants among them) or a '|', which the sentinel at the end of the
+// buffer is too, and before a vowel or a dot that is the last byte of the
+// buffer (what follows it may be the first byte of the next one); a dot
+// that begins no dot sequence is left to its operation. The plain-copy loops of these forms
 // call it for the region a '|' opens, convertRegion for the letters after
 // the first one.
 //
