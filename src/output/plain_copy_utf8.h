@@ -3,8 +3,6 @@
 // it once, before the scan).
 #pragma once
 
-#include <cstring>
-
 #include "engine/char_io.h"
 #include "output/target_output.h"
 
@@ -34,9 +32,7 @@ inline void copyPlainTextAsUtf8(CharValue first)
             }
             break;
         }
-        const Utf8Bytes &entry = windows1252Utf8[byte];
-        std::memcpy(out, entry.bytes, sizeof entry.bytes);
-        out += entry.length;
+        out = putEntry(out, windows1252Utf8[byte]);
         ++in;
     }
     inputStream.next = in;

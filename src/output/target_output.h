@@ -12,9 +12,9 @@
 #include "engine/state.h"
 
 // The output bytes of a letter or a decoded byte: the first `length` of
-// `bytes`. Each entry is written whole and the pointer moved by `length`,
-// so the writers need no loop; what lies past `length` lands in the output
-// slack and is overwritten.
+// `bytes`. Each entry is written whole, its length byte too, in one store,
+// and the pointer moved by `length`, so the writers need no loop; what lies
+// past `length` lands in the output slack and is overwritten.
 struct Utf8Bytes {
     std::uint8_t bytes[3];
     std::uint8_t length;
@@ -39,7 +39,8 @@ extern const std::array<Utf8Bytes, 256> utf8Letters;
 // Writes an entry at `out`; returns the position after it.
 inline OutputByte *putEntry(OutputByte *out, const Utf8Bytes &entry)
 {
-    std::memcpy(out, entry.bytes, sizeof entry.bytes);
+    static_assert(sizeof entry == 4);
+    std::memcpy(out, &entry, sizeof entry);
     return out + entry.length;
 }
 
