@@ -2,8 +2,8 @@
 # Builds and runs every test: the release build with g++, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
 # buffers (so every buffer boundary is crossed), again with buffers of a few
-# copy chunks, a bounded fuzz run, and the Windows build with its tests under
-# Wine.
+# copy chunks, with and without the SSSE3 copy, a bounded fuzz run, and the
+# Windows build with its tests under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 2 ? 1 : 2 ))
@@ -31,6 +31,15 @@ cmake -S . -B build-sanitize-67 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_CO
 cmake --build build-sanitize-67 -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize-67 -j"$jobs" --output-on-failure
+
+echo "== sanitizer build (clang, address and undefined, 67-byte buffers, without SSSE3)"
+# Where the processor has SSSE3 the UTF-8 text output decodes whole chunks;
+# this build runs the copy that processors without it take.
+cmake -S . -B build-sanitize-67-sse2 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_BUFFER_SIZE=67 -DTIVLAR_SSSE3=OFF
+cmake --build build-sanitize-67-sse2 -j"$jobs"
+ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  ctest --test-dir build-sanitize-67-sse2 -j"$jobs" --output-on-failure
 
 echo "== fuzzing (clang libFuzzer, address and undefined, 13-byte buffers, ${TIVLAR_FUZZ_SECONDS:-60} s)"
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \

@@ -200,7 +200,10 @@ void Converter::run()
         scan<copyPlainText>(*this);
         break;
     case OutputForm::utf8Text:
-        scan<copyPlainTextAsUtf8>(*this);
+        if (canDecodeUtf8ByChunks())
+            scan<copyPlainTextAsUtf8ByChunks>(*this);
+        else
+            scan<copyPlainTextAsUtf8>(*this);
         break;
     case OutputForm::rtfGroups:
         scan<copyPlainTextWith<escapePairsAsRead>>(*this);

@@ -3,8 +3,122 @@
 // it once, before the scan).
 #pragma once
 
+#include <array>
+#include <bit>
+#include <cstdint>
+
 #include "engine/char_io.h"
 #include "output/target_output.h"
+
+// Sixteen bytes decoded at once need a byte shuffle, which x86 processors
+// have had since SSSE3 but not all of them: the program asks the processor
+// once, before the scan, and builds that copy only where the compiler can
+// target it (and the build has not turned it off, TIVLAR_SSSE3, so that the
+// tests can run the other copy on any processor).
+#if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
+    !defined(TIVLAR_NO_SSSE3)
+#define TIVLAR_UTF8_SHUFFLE 1
+#include <tmmintrin.h>
+#endif
+
+#if defined(TIVLAR_UTF8_SHUFFLE)
+// For the eight bytes of half a chunk, laid out as the pairs (lead byte,
+// continuation byte) of their UTF-8 forms: the shuffle that keeps the lead
+// byte of each and the continuation byte of those above 0x7F, by the mask
+// of the bytes above 0x7F, and how many bytes that leaves.
+struct HalfChunkExpansion {
+    std::uint8_t shuffle[16];
+    std::uint8_t length;
+};
+
+constexpr std::array<HalfChunkExpansion, 256> tabulateExpansions()
+{
+    std::array<HalfChunkExpansion, 256> expansions{};
+    for (unsigned highs = 0; highs < 256; ++highs) {
+        HalfChunkExpansion &expansion = expansions[highs];
+        unsigned kept = 0;
+        for (unsigned byte = 0; byte < 8; ++byte) {
+            expansion.shuffle[kept++] = std::uint8_t(2 * byte);
+            if ((highs >> byte & 1) != 0)
+                expansion.shuffle[kept++] = std::uint8_t(2 * byte + 1);
+        }
+        expansion.length = std::uint8_t(kept);
+        while (kept < 16)
+            expansion.shuffle[kept++] = 0x80; // a zero, in the slack
+    }
+    return expansions;
+}
+
+inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabulateExpansions();
+
+// Decodes the input at `in` sixteen bytes at a time up to the next '|' or
+// backslash (the sentinel stops it too) or byte of 0x80-0x9F, and leaves
+// both pointers there. Every other byte above 0x7F is the Latin-1 letter
+// of the same number, two bytes in UTF-8: a lead byte 0xC2 or 0xC3 from its
+// top bit and a continuation byte from its low six. A chunk is decoded whole
+// with no branch on where its letters are, which in prose is at random; in
+// the chunk that holds the stop, the pointers move to it, over the bytes
+// before it, and what was written past that lands in the output slack and
+// is overwritten.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
+                                                                           OutputByte *&out)
+{
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i bar = _mm_set1_epi8('|');
+    // A half's length is eight plus the bytes of it above 0x7F.
+    const auto highsIn = [](unsigned half) { return unsigned(halfChunkExpansions[half].length) - 8; };
+    for (;;) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        // Bytes above 0x7F are below zero as signed bytes, and those of
+        // 0x80-0x9F below 0xA0 as well.
+        const __m128i high = _mm_cmplt_epi8(chunk, _mm_setzero_si128());
+        const __m128i c1 = _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA0)));
+        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(high));
+        const __m128i highLead = _mm_or_si128(_mm_set1_epi8(static_cast<char>(0xC2)),
+                                              _mm_and_si128(_mm_srli_epi16(chunk, 6), _mm_set1_epi8(1)));
+        const __m128i lead = _mm_or_si128(_mm_and_si128(high, highLead), _mm_andnot_si128(high, chunk));
+        const __m128i continuation =
+            _mm_or_si128(_mm_and_si128(chunk, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
+        const HalfChunkExpansion &low = halfChunkExpansions[highs & 0xFF];
+        const HalfChunkExpansion &upper = halfChunkExpansions[highs >> 8];
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                         _mm_shuffle_epi8(_mm_unpacklo_epi8(lead, continuation),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(low.shuffle))));
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + low.length),
+                         _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation),
+                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper.shuffle))));
+        const auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (stopsAt != 0) {
+            const auto plain = unsigned(std::countr_zero(stopsAt));
+            const unsigned before = highs & ((1u << plain) - 1);
+            in += plain;
+            out += plain + highsIn(before & 0xFF) + highsIn(before >> 8);
+            return;
+        }
+        in += sizeof chunk;
+        out += low.length + upper.length;
+    }
+}
+#endif
+
+// The byte the UTF-8 copy stopped at: a byte above 0x7F is decoded and the
+// copy goes on after it (true); a '|' of the input opens a coded region,
+// which may end here too, so that the copy goes on after it; the sentinel
+// is left for readChar, which refills, and a backslash is the scan loop's.
+inline bool passUtf8Stop(const unsigned char *&in, OutputByte *&out)
+{
+    const unsigned char byte = *in;
+    if (byte <= 0x7F) {
+        if (byte != '|' || in == inputStream.end)
+            return false;
+        ++in;
+        return convertRegionOfLetters<OutputForm::utf8Text>(in, out);
+    }
+    out = putEntry(out, windows1252Utf8[byte]);
+    ++in;
+    return true;
+}
 
 // The UTF-8 text output's copy of plain text outside coded regions: the
 // counterpart of copyPlainText (char_io.h), each byte decoded. It writes
@@ -18,23 +132,41 @@ inline void copyPlainTextAsUtf8(CharValue first)
     writeCopiedByte(first);
     const unsigned char *in = inputStream.next;
     OutputByte *out = outputStream.next;
-    for (;;) {
+    do
         copyToStop<CopyStops::highBytesToo>(in, out);
-        const unsigned char byte = *in;
-        if (byte <= 0x7F) {
-            // A '|' of the input opens a coded region, which may end here
-            // too; the sentinel is left for readChar, which refills. A
-            // backslash is the scan loop's.
-            if (byte == '|' && in != inputStream.end) {
-                ++in;
-                if (convertRegionOfLetters<OutputForm::utf8Text>(in, out))
-                    continue;
-            }
-            break;
-        }
-        out = putEntry(out, windows1252Utf8[byte]);
-        ++in;
-    }
+    while (passUtf8Stop(in, out));
     inputStream.next = in;
     outputStream.next = out;
 }
+
+#if defined(TIVLAR_UTF8_SHUFFLE)
+// The same copy for processors with SSSE3: ASCII and Latin-1 letters are
+// decoded a chunk at a time (decodeLatin1Chunks), and only the bytes of
+// 0x80-0x9F one by one.
+[[gnu::target("ssse3")]] inline void copyPlainTextAsUtf8ByChunks(CharValue first)
+{
+    writeCopiedByte(first);
+    const unsigned char *in = inputStream.next;
+    OutputByte *out = outputStream.next;
+    do
+        decodeLatin1Chunks(in, out);
+    while (passUtf8Stop(in, out));
+    inputStream.next = in;
+    outputStream.next = out;
+}
+
+inline bool canDecodeUtf8ByChunks()
+{
+    return __builtin_cpu_supports("ssse3");
+}
+#else
+inline void copyPlainTextAsUtf8ByChunks(CharValue first)
+{
+    copyPlainTextAsUtf8(first);
+}
+
+inline bool canDecodeUtf8ByChunks()
+{
+    return false;
+}
+#endif
