@@ -55,11 +55,12 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
 // backslash (the sentinel stops it too) or byte of 0x80-0x9F, and leaves
 // both pointers there. Every other byte above 0x7F is the Latin-1 letter
 // of the same number, two bytes in UTF-8: a lead byte 0xC2 or 0xC3 from its
-// top bit and a continuation byte from its low six. A chunk is decoded whole
-// with no branch on where its letters are, which in prose is at random; in
-// the chunk that holds the stop, the pointers move to it, over the bytes
-// before it, and what was written past that lands in the output slack and
-// is overwritten.
+// top bit and a continuation byte from its low six. A chunk with such
+// letters is decoded whole, with no branch on where they are, which in
+// prose is at random; a chunk of ASCII only is copied as it is. In the
+// chunk that holds the stop, the pointers move to it, over the bytes before
+// it, and what was written past that lands in the output slack and is
+// overwritten.
 [[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
                                                                            OutputByte *&out)
 {
@@ -75,6 +76,20 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
         const __m128i c1 = _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA0)));
         const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(high));
+        const auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        if (highs == 0) {
+            // ASCII only, as most chunks of most texts are: copied as it is.
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+            if (stopsAt != 0) {
+                const auto plain = unsigned(std::countr_zero(stopsAt));
+                in += plain;
+                out += plain;
+                return;
+            }
+            in += sizeof chunk;
+            out += sizeof chunk;
+            continue;
+        }
         const __m128i highLead = _mm_or_si128(_mm_set1_epi8(static_cast<char>(0xC2)),
                                               _mm_and_si128(_mm_srli_epi16(chunk, 6), _mm_set1_epi8(1)));
         const __m128i lead = _mm_or_si128(_mm_and_si128(high, highLead), _mm_andnot_si128(high, chunk));
@@ -88,7 +103,6 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out + low.length),
                          _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation),
                                           _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper.shuffle))));
-        const auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
         if (stopsAt != 0) {
             const auto plain = unsigned(std::countr_zero(stopsAt));
             const unsigned before = highs & ((1u << plain) - 1);
