@@ -33,9 +33,12 @@ static_assert(inputBufferSize > maxLookahead, "the look-ahead must fit in the in
 // The widest chunk copyPlainText loads and stores at once: the 16 bytes of
 // an SSE2 register (a word of 8 where there is none).
 inline constexpr std::size_t plainCopyWidth = 16;
-// Room after the filled input for the sentinel and for loading a chunk that
-// starts at it.
-inline constexpr std::size_t inputPadding = plainCopyWidth;
+// The UTF-8 copy looks at the three chunks after the one it decodes, to
+// tell a run of ASCII text from text with accented letters.
+inline constexpr std::size_t utf8CopyWindow = 4 * plainCopyWidth;
+// Room after the filled input for the sentinel and for loading the chunks
+// that start at it.
+inline constexpr std::size_t inputPadding = utf8CopyWindow;
 // The most output a refill may find beyond a full input buffer's worth: the
 // few bytes still pending from the buffer before. The refill checks it.
 inline constexpr std::size_t pendingOutputLimit = 32;

@@ -57,7 +57,13 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
 // of the same number, two bytes in UTF-8: a lead byte 0xC2 or 0xC3 from its
 // top bit and a continuation byte from its low six. A chunk with such
 // letters is decoded whole, with no branch on where they are, which in
-// prose is at random; a chunk of ASCII only is copied as it is. In the
+// prose is at random. A chunk of ASCII only is copied as it is where the
+// three chunks after it hold ASCII only too: that choice is the same for
+// most chunks of a text, whether it has accented letters every few words
+// or none, where a choice by each chunk alone would be a guess for prose,
+// about half of whose chunks hold a letter. Those chunks may lie past the
+// sentinel, in the input padding: they only choose how the chunk is
+// written, never what. In the
 // chunk that holds the stop, the pointers move to it, over the bytes before
 // it, and what was written past that lands in the output slack and is
 // overwritten.
@@ -68,6 +74,13 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
     const __m128i bar = _mm_set1_epi8('|');
     // A half's length is eight plus the bytes of it above 0x7F.
     const auto highsIn = [](unsigned half) { return unsigned(halfChunkExpansions[half].length) - 8; };
+    // The bytes above 0x7F of the chunk and of the three after it, as one
+    // mask: a sign bit survives the or.
+    const auto highsInWindow = [](const unsigned char *at, __m128i chunk) {
+        static_assert(utf8CopyWindow == 4 * sizeof(__m128i) && inputPadding >= utf8CopyWindow);
+        const auto load = [at](unsigned i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at) + i); };
+        return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(chunk, load(1)), _mm_or_si128(load(2), load(3))));
+    };
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         // Bytes above 0x7F are below zero as signed bytes, and those of
@@ -77,7 +90,7 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
         const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(high));
         const auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
-        if (highs == 0) {
+        if (highsInWindow(in, chunk) == 0) {
             // ASCII only, as most chunks of most texts are: copied as it is.
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
             if (stopsAt != 0) {
