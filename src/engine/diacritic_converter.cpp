@@ -102,71 +102,94 @@ bool isPartner(CharValue vowel, CharValue next)
     return next == vowel || (vowel < 'a' && next == vowel + 32);
 }
 
+// Where takeLetters writes: at a position it holds, for an output whose
+// bytes per input byte are bounded (font codes, UTF-8 text), through the
+// output layer's writers of the form. Nothing it writes refills the input,
+// so the buffer's end stays where it was.
+template <OutputForm form>
+struct LettersAtPosition {
+    OutputByte *out;
+    const unsigned char *const end = inputStream.end;
+
+    const unsigned char *bufferEnd() const { return end; }
+    void copy(unsigned char c) { out = putCopiedByte<form>(out, c); }
+    const unsigned char *code(const unsigned char *in, std::size_t taken, std::uint8_t code)
+    {
+        out = putTargetCode<form>(out, code);
+        return in + taken;
+    }
+};
+
 // The RTF groups of Unicode output may fill the buffer with one letter, so
-// their letter loop writes each target code through writeCode, which writes
-// a full buffer out first. The position in the buffer is handed back to the
-// stream before each target code: a failed write ends the input, which the
-// loop then sees as the sentinel of the emptied buffer.
-const unsigned char *writeCodeTaking(const unsigned char *in, std::size_t taken, std::uint8_t code)
-{
-    inputStream.next = in + taken;
-    writeCode(code);
-    return inputStream.next;
-}
+// their letters go through writeCode, which writes a full buffer out first.
+// The position in the buffer is handed back to the stream before each
+// target code: a failed write ends the input, which the loop then sees as
+// the sentinel of the emptied buffer.
+struct LettersThroughStream {
+    const unsigned char *bufferEnd() const { return inputStream.end; }
+    void copy(unsigned char c) { writeByte(c); }
+    const unsigned char *code(const unsigned char *in, std::size_t taken, std::uint8_t code)
+    {
+        inputStream.next = in + taken;
+        writeCode(code);
+        return inputStream.next;
+    }
+};
 
-} // namespace
-
-// The letters of a region for an output whose bytes per input byte are
-// bounded, decided straight from the input buffer, with both positions kept
-// in registers for the whole run: the common run of plain letters, vowels
-// and dot sequences. It stops before any other mark (the raw accented
-// consonants among them) or a '|', which the sentinel at the end of the
-// buffer is too, and before a vowel or a dot that is the last byte of the
-// buffer (what follows it may be the first byte of the next one); a dot
-// that begins no dot sequence is left to its operation. The plain-copy loops of these forms
-// call it for the region a '|' opens, convertRegion for the letters after
-// the first one.
+// The letters of a region, decided straight from the input buffer from
+// `in` on: the common run of plain letters, vowels and dot sequences. It
+// stops before any other mark (the raw accented consonants among them) or
+// a '|', which the sentinel at the end of the buffer is too, and before a
+// vowel or a dot that is the last byte of the buffer (what follows it may
+// be the first byte of the next one); a dot that begins no dot sequence is
+// left to its operation. Returns where the input stopped.
 //
 // It is only a shortcut: convertRegion decides the same bytes alike one at a
-// time, so the output is the same without it. Target codes and plain bytes
-// go through the output layer's writers of the form, as every byte the
-// engine writes does.
-template <OutputForm form>
-RegionPosition convertLettersTo(RegionPosition at)
+// time, so the output is the same without it.
+template <typename Letters>
+inline const unsigned char *takeLetters(const unsigned char *in, Letters &letters)
 {
-    const unsigned char *in = at.in;
-    const unsigned char *const end = inputStream.end;
-    OutputByte *out = at.out;
     for (;;) {
         const unsigned char c = *in;
         const std::uint8_t kind = charClass[c];
         if (kind == plain) {
-            out = putCopiedByte<form>(out, c);
+            letters.copy(c);
             ++in;
         } else if (kind == vowel) {
             if (isPartner(c, in[1])) {
-                out = putTargetCode<form>(out, longVowelCode[c]);
-                in += 2;
-            } else if (in + 1 != end) {
-                out = putCopiedByte<form>(out, c);
+                in = letters.code(in, 2, longVowelCode[c]);
+            } else if (in + 1 != letters.bufferEnd()) {
+                letters.copy(c);
                 ++in;
             } else {
                 break;
             }
         } else if (kind == circumflexed) {
-            out = putTargetCode<form>(out, longVowelCode[c]);
-            ++in;
+            in = letters.code(in, 1, longVowelCode[c]);
         } else if (c == '.') {
             const std::uint8_t code = dotSequenceCode(in[1]);
             if (code == 0)
                 break;
-            out = putTargetCode<form>(out, code);
-            in += 2;
+            in = letters.code(in, 2, code);
         } else {
             break;
         }
     }
-    return {in, out};
+    return in;
+}
+
+} // namespace
+
+// The letters of a region for an output whose bytes per input byte are
+// bounded, with both positions kept in registers for the whole run. The
+// plain-copy loops of these forms call it for the region a '|' opens,
+// convertRegion for the letters after the first one.
+template <OutputForm form>
+RegionPosition convertLettersTo(RegionPosition at)
+{
+    LettersAtPosition<form> letters{at.out};
+    const unsigned char *const in = takeLetters(at.in, letters);
+    return {in, letters.out};
 }
 
 template RegionPosition convertLettersTo<OutputForm::fontCodes>(RegionPosition at);
@@ -174,9 +197,9 @@ template RegionPosition convertLettersTo<OutputForm::utf8Text>(RegionPosition at
 
 namespace {
 
-// The letters after current, for convertRegion: convertLettersTo where the
-// output form allows it, and for the RTF groups the same decisions, one
-// letter at a time through writeCode and writeByte.
+// The letters after current, for convertRegion: at a position held in
+// registers where the output form allows it, through the stream for the
+// RTF groups.
 void convertLetters()
 {
     if (outputForm != OutputForm::rtfGroups) {
@@ -188,34 +211,8 @@ void convertLetters()
         outputStream.next = stop.out;
         return;
     }
-    const unsigned char *in = inputStream.next;
-    for (;;) {
-        const unsigned char c = *in;
-        const std::uint8_t kind = charClass[c];
-        if (kind == plain) {
-            writeByte(c);
-            ++in;
-        } else if (kind == vowel) {
-            if (isPartner(c, in[1])) {
-                in = writeCodeTaking(in, 2, longVowelCode[c]);
-            } else if (in + 1 != inputStream.end) {
-                writeByte(c);
-                ++in;
-            } else {
-                break;
-            }
-        } else if (kind == circumflexed) {
-            in = writeCodeTaking(in, 1, longVowelCode[c]);
-        } else if (c == '.') {
-            const std::uint8_t code = dotSequenceCode(in[1]);
-            if (code == 0)
-                break;
-            in = writeCodeTaking(in, 2, code);
-        } else {
-            break;
-        }
-    }
-    inputStream.next = in;
+    LettersThroughStream letters;
+    inputStream.next = takeLetters(inputStream.next, letters);
 }
 
 } // namespace
