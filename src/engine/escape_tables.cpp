@@ -21,7 +21,7 @@ struct EscapeRow {
 // region: "\'" and the byte's two digits become "\'" and the code's.
 constexpr EscapeRow escapeOf(std::uint8_t byte, std::uint8_t code)
 {
-    constexpr char digits[] = "0123456789abcdef";
+    constexpr const char *digits = lowerHexDigits;
     return {{digits[byte >> 4], digits[byte & 15], '\0'}, {digits[code >> 4], digits[code & 15], '\0'}, code};
 }
 
@@ -153,7 +153,7 @@ constexpr EscapePairs escapePairsAsRead = pairOutputs(outsideRows, PairIndex{});
 template <typename Rows>
 constexpr CodeDigits codeDigits(const Rows &rows, const PairIndex &index)
 {
-    constexpr char hex[] = "0123456789abcdef";
+    constexpr const char *hex = lowerHexDigits;
     CodeDigits digits{};
     for (std::size_t code = 0xa0; code < digits.size(); ++code) {
         const std::size_t row = index[std::size_t(hex[code >> 4] - 'a') * 256 + std::uint8_t(hex[code & 15])];

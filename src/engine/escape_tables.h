@@ -4,6 +4,10 @@
 
 #include <array>
 
+// The digits of the tables' pairs, which are written in lower case: a
+// code's two digits are lowerHexDigits[code >> 4], lowerHexDigits[code & 15].
+inline constexpr char lowerHexDigits[] = "0123456789abcdef";
+
 // The two output digits for the pair (first, second) read after "\'", or
 // nullptr when the table has no row for it.
 using EscapeLookup = const char *(*)(unsigned char first, unsigned char second);

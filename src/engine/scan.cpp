@@ -105,9 +105,8 @@ bool translateUnicodeEscape()
     const int length = unicodeEscapeLength(ahead.bytes, ahead.count, rows, code);
     if (length <= 0)
         return false;
-    constexpr char hex[] = "0123456789abcdef";
-    const auto first = static_cast<unsigned char>(hex[code >> 4]);
-    const auto second = static_cast<unsigned char>(hex[code & 15]);
+    const auto first = static_cast<unsigned char>(lowerHexDigits[code >> 4]);
+    const auto second = static_cast<unsigned char>(lowerHexDigits[code & 15]);
     const unsigned char written[2] = {rows[code][0], rows[code][1]};
     if (!writeRow(written, first, second)) {
         writeByte('\\');
