@@ -21,3 +21,7 @@ find_program(TIVLAR_WINE NAMES wine wine64)
 if(TIVLAR_WINE)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${TIVLAR_WINE})
 endif()
+
+# zlib (Debian: libz-mingw-w64-dev) linked in statically, not as zlib1.dll.
+set(ZLIB_USE_STATIC_LIBS ON)
+set(ZLIB_LIBRARY ${CMAKE_FIND_ROOT_PATH}/lib/libz.a CACHE FILEPATH "zlib for the Windows build")

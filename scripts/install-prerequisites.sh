@@ -40,10 +40,12 @@ clang_major() {
 clang_version=$(clang_major)
 packages=(
   cmake g++ make libgtest-dev                 # the build and the tests
+  zlib1g-dev                                  # deflate for office documents
   clang "libclang-rt-$clang_version-dev"      # the sanitizer build and the fuzz target
   groff-base                                  # the install test's man page lint
   libreoffice-writer-nogui                    # the tests that open the output in a real RTF reader
   g++-mingw-w64-x86-64-posix wine64 wine      # the Windows build, run under Wine
+  libz-mingw-w64-dev                          # zlib for the Windows build, linked in
   googletest                                  # GoogleTest's sources, built for the Windows build
 )
 bench_packages=(hyperfine valgrind time)
