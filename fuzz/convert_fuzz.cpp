@@ -1,45 +1,28 @@
 // libFuzzer target: arbitrary bytes through the whole conversion, in
 // process, checking what must hold for every input.
 //
-// The engine keeps its state in globals and converts once per process, so
-// each input starts with resetConversionState, which puts that state back as
-// it is at start-up. Input and output are in-memory files, read and written
-// through the engine's own streams, and the engine is built with tiny
-// buffers so that every input crosses buffer boundaries.
+// Each input goes through the same entry point as the command line's
+// documents, which starts every conversion afresh, from a memory source to
+// a memory sink; the engine is built with tiny buffers so that every input
+// crosses buffer boundaries.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/mman.h>
-#include <unistd.h>
 
-#include "engine/converter.h"
 #include "engine/escape_tables.h"
-#include "engine/state.h"
+#include "formats/input.h"
 #include "output/output_form.h"
-#include "output/target_output.h"
+#include "platform/byte_streams.h"
 
 namespace {
-
-DiacriticConverter converter;
-int inputFile = -1;
-int outputFile = -1;
-std::string inputPath, outputPath;
 
 [[noreturn]] void fail(const char *property)
 {
     std::fprintf(stderr, "property violated: %s\n", property);
     std::abort();
-}
-
-std::string readOutput()
-{
-    std::string output(std::size_t(lseek(outputFile, 0, SEEK_END)), '\0');
-    if (pread(outputFile, output.data(), output.size(), 0) != ssize_t(output.size()))
-        fail("the output can be read back");
-    return output;
 }
 
 struct Conversion {
@@ -52,18 +35,13 @@ enum class Output { fontCodes, unicode };
 
 Conversion convert(std::string_view input, Output form = Output::fontCodes)
 {
-    if (ftruncate(inputFile, 0) != 0 ||
-        (!input.empty() && pwrite(inputFile, input.data(), input.size(), 0) != ssize_t(input.size())))
-        std::abort();
-    resetConversionState();
-    if (!openInputStream(inputPath.c_str()) || !openOutputStream(outputPath.c_str()))
-        std::abort();
-    if (form == Output::unicode)
-        chooseUnicodeOutput();
-    converter.run();
-    if (!closeInputStream() || !closeOutputStream())
-        fail("the in-memory files are read and written without error");
-    return {readOutput(), charCount, endedAfterVowel};
+    MemoryInput memory{input};
+    std::string output;
+    const ConversionResult result = convertInput(memorySource(memory), memorySink(output),
+                                                 form == Output::unicode ? LetterForm::unicode : LetterForm::fontCodes);
+    if (!result.succeeded())
+        fail("memory is read and written without error");
+    return {output, result.bytesRead, result.endedOnWaitingVowel};
 }
 
 // Whether the input ends inside a coded region on a vowel that is still
@@ -287,17 +265,6 @@ void checkUnicodeOutput(std::string_view input)
 }
 
 } // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***)
-{
-    inputFile = memfd_create("input", 0);
-    outputFile = memfd_create("output", 0);
-    if (inputFile < 0 || outputFile < 0)
-        std::abort();
-    inputPath = "/proc/self/fd/" + std::to_string(inputFile);
-    outputPath = "/proc/self/fd/" + std::to_string(outputFile);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {

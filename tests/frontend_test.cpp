@@ -9,7 +9,6 @@
 #include <set>
 
 #include "command_lines.h"
-#include "engine/state.h"
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
 #include "run_tivlar.h"
@@ -214,9 +213,8 @@ TEST(Report, Arithmetic)
         {1234, "1,23"}, {5, "0,00"}, {999, "0,99"}, {10000, "10,00"}, {0, "0,00"}, {3000000000, "3000000,00"},
     };
     for (const auto &row : rows) {
-        charCount = 5000000000;
         testing::internal::CaptureStdout();
-        printReport(row.ms);
+        printReport(row.ms, 5000000000);
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   std::string("Time used:                      ") + row.shown + " sec\n" +
                       "Number of processed characters: 5000000000\n");

@@ -325,7 +325,6 @@ inline void copyPlainTextWith(CharValue first)
         }
         // A hex escape: as translateEscapeOutside.
         const unsigned char digit1 = in[2];
-        outsideDigit1 = digit1;
         if (digit1 < 'a' || digit1 > 'f') {
             out[2] = static_cast<OutputByte>(digit1);
             in += 3;
@@ -333,7 +332,6 @@ inline void copyPlainTextWith(CharValue first)
             continue;
         }
         const unsigned char digit2 = in[3];
-        outsideDigit2 = digit2;
         const auto &written = outsidePairs[std::size_t(digit1 - 'a') * 256 + digit2];
         out[2] = static_cast<OutputByte>(written[0]);
         out[3] = static_cast<OutputByte>(written[1]);

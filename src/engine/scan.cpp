@@ -49,17 +49,17 @@ bool writeRow(const unsigned char (&digits)[2], unsigned char first, unsigned ch
 
 // One hex escape, its backslash and apostrophe read and not yet written.
 // `digits` looks the pair up in the table of the region the escape stands
-// in; `first` and `second` keep the two characters read. What is not
-// recognised passes through exactly as read, and nothing is read ahead.
+// in. What is not recognised passes through exactly as read, and nothing
+// is read ahead.
 template <EscapeLookup digits>
-void translateEscape(unsigned char &first, unsigned char &second)
+void translateEscape()
 {
     const CharValue firstRead = readChar();
     if (firstRead == endOfInput) {
         writeEscapeStart();
         return;
     }
-    first = static_cast<unsigned char>(firstRead);
+    const auto first = static_cast<unsigned char>(firstRead);
     // Only a lower-case a-f can begin a pair of the tables; anything else is
     // consumed alone, and what follows it is ordinary input again.
     if (first < 'a' || first > 'f') {
@@ -73,7 +73,7 @@ void translateEscape(unsigned char &first, unsigned char &second)
         writeByte(first);
         return;
     }
-    second = static_cast<unsigned char>(secondRead);
+    const auto second = static_cast<unsigned char>(secondRead);
     if (const char *replacement = digits(first, second)) {
         const unsigned char written[2] = {static_cast<unsigned char>(replacement[0]),
                                           static_cast<unsigned char>(replacement[1])};
@@ -220,10 +220,10 @@ void handleBackslash()
 
 void translateEscapeCoded()
 {
-    translateEscape<insideEscapeDigits>(codedDigit1, codedDigit2);
+    translateEscape<insideEscapeDigits>();
 }
 
 void translateEscapeOutside()
 {
-    translateEscape<outsideEscapeDigits>(outsideDigit1, outsideDigit2);
+    translateEscape<outsideEscapeDigits>();
 }

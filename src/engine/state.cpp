@@ -3,8 +3,8 @@
 #include "platform/platform.h"
 
 // The definitions carry no initialiser: resetConversionState is the one
-// place that says what each variable starts as, and the program's static
-// initialisation calls it, so a run and a reset start alike.
+// place that says what each variable starts as, and every conversion
+// starts with it.
 CharValue current;
 CharValue lookahead;
 bool codedRegion;
@@ -15,9 +15,6 @@ OutputStream outputStream;
 
 std::int64_t scanStart;
 std::int64_t scanEnd;
-
-unsigned char codedDigit1, codedDigit2;
-unsigned char outsideDigit1, outsideDigit2;
 
 bool endedAfterVowel;
 
@@ -33,18 +30,9 @@ void resetConversionState()
     outputStream = OutputStream{};
     scanStart = 0;
     scanEnd = 0;
-    codedDigit1 = codedDigit2 = 0;
-    outsideDigit1 = outsideDigit2 = 0;
     endedAfterVowel = false;
     outputForm = OutputForm::fontCodes;
 }
-
-namespace {
-
-// The start-up values, set before main runs.
-[[maybe_unused]] const bool stateAtStart = (resetConversionState(), true);
-
-} // namespace
 
 std::int64_t clockMs()
 {

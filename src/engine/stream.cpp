@@ -2,9 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <string>
 
-#include "platform/platform.h"
 #include "state.h"
 
 namespace {
@@ -13,8 +11,6 @@ unsigned char inputBuffer[inputBufferSize + inputPadding];
 // Untouched beyond what a run writes: font-code output uses the first
 // input buffer's worth of it only.
 OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
-
-std::string inputReason, outputReason;
 
 // The buffer holds `filled` unread bytes from its start: where they end,
 // the last place a four-byte construct may start within them, and the '|'
@@ -44,12 +40,12 @@ void flushOutput()
     const OutputByte *to = outputStream.next;
     outputStream.next = outputBuffer;
     while (from < to && !outputStream.failed) {
-        const std::ptrdiff_t written = writeBlock(outputStream.fd, from, std::size_t(to - from));
+        const std::ptrdiff_t written =
+            outputStream.sink.write(outputStream.sink.context, from, std::size_t(to - from), outputStream.failure);
         if (written > 0) {
             from += written;
         } else {
             outputStream.failed = true;
-            outputReason = lastError();
             endInput();
         }
     }
@@ -60,13 +56,12 @@ void flushOutput()
 // whose reason is kept.
 std::ptrdiff_t readInput(std::size_t kept)
 {
-    const std::ptrdiff_t got = readBlock(inputStream.fd, inputBuffer + kept, inputBufferSize - kept);
-    if (got > 0) {
+    const std::ptrdiff_t got = inputStream.source.read(inputStream.source.context, inputBuffer + kept,
+                                                       inputBufferSize - kept, inputStream.failure);
+    if (got > 0)
         charCount += got;
-    } else if (got < 0) {
+    else if (got < 0)
         inputStream.failed = true;
-        inputReason = lastError();
-    }
     return got;
 }
 
@@ -81,34 +76,21 @@ void checkOutputBound()
 
 } // namespace
 
-bool openInputStream(const char *name)
+void attachSource(ByteSource source)
 {
-    const FileHandle fd = openForReading(name);
-    if (fd == noFile)
-        return false;
-    attachInputStream(fd);
-    return true;
-}
-
-bool openOutputStream(const char *name)
-{
-    const FileHandle fd = openForWriting(name);
-    if (fd == noFile)
-        return false;
-    attachOutputStream(fd);
-    return true;
-}
-
-void attachInputStream(int fd)
-{
-    inputStream.fd = fd;
+    inputStream.source = source;
     holdFromStart(0);
 }
 
-void attachOutputStream(int fd)
+void attachSink(ByteSink sink)
 {
-    outputStream.fd = fd;
+    outputStream.sink = sink;
     outputStream.next = outputBuffer;
+}
+
+void finishOutput()
+{
+    flushOutput();
 }
 
 void flushFullOutput()
@@ -159,33 +141,4 @@ std::size_t fillAhead(std::size_t wanted)
     }
     holdFromStart(kept);
     return kept;
-}
-
-bool closeInputStream()
-{
-    const bool closed = closeFile(inputStream.fd);
-    if (!closed && !inputStream.failed)
-        inputReason = lastError();
-    inputStream.fd = -1;
-    return closed && !inputStream.failed;
-}
-
-bool closeOutputStream()
-{
-    flushOutput();
-    const bool closed = closeFile(outputStream.fd);
-    if (!closed && !outputStream.failed)
-        outputReason = lastError();
-    outputStream.fd = -1;
-    return closed && !outputStream.failed;
-}
-
-const char *inputFailure()
-{
-    return inputReason.c_str();
-}
-
-const char *outputFailure()
-{
-    return outputReason.c_str();
 }

@@ -1,4 +1,4 @@
-// Buffered byte streams over file descriptors.
+// Buffered byte streams over a source and a sink (platform/byte_streams.h).
 //
 // The converter reads its input one byte at a time and writes a few bytes at a
 // time, so both ends go through large buffers of their own: no locking, no
@@ -18,7 +18,10 @@
 
 #include <cstddef>
 
+#include <string>
+
 #include "char_value.h"
+#include "platform/byte_streams.h"
 
 #ifndef TIVLAR_BUFFER_SIZE
 #define TIVLAR_BUFFER_SIZE (512 * 1024)
@@ -47,7 +50,7 @@ inline constexpr std::size_t pendingOutputLimit = 32;
 inline constexpr std::size_t outputSlack = pendingOutputLimit + plainCopyWidth;
 
 struct InputStream {
-    int fd = -1;
+    ByteSource source{};
     const unsigned char *next = nullptr; // the next byte readChar hands out
     const unsigned char *end = nullptr;  // one past the filled bytes; holds a '|' sentinel, also when empty
     // From here on fewer than four filled bytes are left: copyPlainText
@@ -55,6 +58,7 @@ struct InputStream {
     const unsigned char *lastFour = nullptr;
     bool atEnd = false;                  // the file is exhausted: every read gives endOfInput
     bool failed = false;                 // a read error ended the input early
+    std::string failure;                 // its reason
 };
 
 // The element type of the output buffer. It is not a character type, so the
@@ -63,28 +67,18 @@ struct InputStream {
 enum class OutputByte : unsigned char {};
 
 struct OutputStream {
-    int fd = -1;
+    ByteSink sink{};
     OutputByte *next = nullptr; // where the next byte goes
-    bool failed = false;           // a write failed: the rest is dropped and the run fails
+    bool failed = false;        // a write failed: the rest is dropped and the run fails
+    std::string failure;        // its reason
 };
 
-// Open for binary reading; refuses a folder. False when the file cannot be read.
-bool openInputStream(const char *name);
-// Open for binary writing, creating the file or emptying it.
-bool openOutputStream(const char *name);
-// Read from, or write to, a file that is already open: a standard stream, or
-// the temporary file that will replace the output.
-void attachInputStream(int fd);
-void attachOutputStream(int fd);
-// Close; false if a read error ended the input or closing failed.
-bool closeInputStream();
-// Write out what is buffered and close; false if any write or the close failed.
-// The first failed write also ends the input, so the scan stops at once.
-bool closeOutputStream();
-// The system's reason for the failure of the input or of the output, once
-// the close has reported it.
-const char *inputFailure();
-const char *outputFailure();
+// Read the document from `source` and write it to `sink`, from an empty
+// buffer each.
+void attachSource(ByteSource source);
+void attachSink(ByteSink sink);
+// Write out what is buffered, at the end of the conversion.
+void finishOutput();
 
 // Flush the output, then fill the input buffer afresh. Returns the first new
 // byte, counted, or endOfInput when the file is exhausted.

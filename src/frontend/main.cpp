@@ -2,21 +2,16 @@
 // Windows-1252 document into the codes of a diacritical font.
 #include <string>
 
-#include "../engine/converter.h"
-#include "../engine/state.h"
-#include "../output/target_output.h"
 #include "distinct_files.h"
+#include "formats/input.h"
 #include "options.h"
+#include "platform/byte_streams.h"
 #include "platform/platform.h"
 #include "report.h"
 
 #ifndef TIVLAR_VERSION
 #define TIVLAR_VERSION "unknown"
 #endif
-
-// The program's one converter. It holds nothing (all conversion state is
-// global), so it is ready before main runs and is never destroyed.
-DiacriticConverter theConverter;
 
 namespace {
 
@@ -90,6 +85,7 @@ int consoleStatus()
 
 int main(int argc, char **argv)
 {
+    resetConsoleState();
     // A reader leaving the console or the output pipe ends no run: the
     // failed write says so, and a file being written is finished or removed.
     ignoreBrokenPipe();
@@ -126,7 +122,6 @@ int main(int argc, char **argv)
     const std::string shownInput = shown(inputName, "standard input");
     const std::string shownOutput = shown(outputName, "standard output");
 
-    charCount = 0;
     switch (checkDistinctFiles(inputName, outputName)) {
     case -1:
         printUsage();
@@ -139,42 +134,47 @@ int main(int argc, char **argv)
 
     // The output is created or emptied only once the input is known to be
     // readable, so a refused run leaves every file as it was.
-    if (isStandardStream(inputName)) {
-        attachInputStream(standardInput());
-    } else if (!openInputStream(inputName)) {
+    FileHandle input = isStandardStream(inputName) ? standardInput() : openForReading(inputName);
+    if (input == noFile)
         return openFailed(shownInput);
-    }
 
     // A file the program may replace is written beside it under a new name
     // and renamed over it when complete: a failed or interrupted run, or
     // another run writing the same name, never leaves half a document there.
     const OutputPlan plan = toStandardOutput ? OutputPlan{} : planOutput(outputName);
+    FileHandle output = noFile;
     if (toStandardOutput) {
-        attachOutputStream(standardOutput());
+        output = standardOutput();
     } else if (plan.replace) {
-        const FileHandle temporary = createTemporaryBeside(plan.target, plan.mode, temporaryName);
-        if (temporary == noFile) {
+        output = createTemporaryBeside(plan.target, plan.mode, temporaryName);
+        if (output == noFile)
             return openFailed(shownOutput);
-        }
         pendingTemporary = temporaryName.c_str();
-        attachOutputStream(temporary);
-    } else if (!openOutputStream(outputName)) {
+    } else if ((output = openForWriting(outputName)) == noFile) {
         return openFailed(shownOutput);
     }
 
-    if (line.unicode)
-        chooseUnicodeOutput();
-    theConverter.run();
+    const ConversionResult result =
+        convertInput(fileSource(input), fileSink(output), line.unicode ? LetterForm::unicode : LetterForm::fontCodes);
 
-    const bool inputRead = closeInputStream();
-    const bool outputWritten = closeOutputStream();
+    // A failed close is a failed read or write too (a delayed write failed);
+    // the first failure is the one reported.
+    std::string inputReason = result.readFailure, outputReason = result.writeFailure;
+    bool inputRead = closeFile(input);
+    if (!inputRead && !result.readFailed)
+        inputReason = lastError();
+    inputRead = inputRead && !result.readFailed;
+    bool outputWritten = closeFile(output);
+    if (!outputWritten && !result.writeFailed)
+        outputReason = lastError();
+    outputWritten = outputWritten && !result.writeFailed;
     if (!inputRead || !outputWritten) {
         dropTemporary();
         complain(readWriteError);
         if (!inputRead)
-            explain(shownInput.c_str(), inputFailure());
+            explain(shownInput.c_str(), inputReason.c_str());
         else
-            explain(shownOutput.c_str(), outputFailure());
+            explain(shownOutput.c_str(), outputReason.c_str());
         return 1;
     }
     if (plan.replace) {
@@ -188,7 +188,7 @@ int main(int argc, char **argv)
 
     // An input that ends in a coded region on a vowel still awaiting its
     // partner ends the run without a report.
-    if (!endedAfterVowel && !line.quiet)
-        printReport(scanEnd - scanStart);
+    if (!result.endedOnWaitingVowel && !line.quiet)
+        printReport(result.elapsedMs, result.bytesRead);
     return consoleStatus();
 }

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <string>
 
-#include "../engine/state.h"
 #include "platform/platform.h"
 
 namespace {
 
-// Where the console texts go, and why they could not be written there.
-bool consoleToStandardError = false;
+// Where the console texts go, and why they could not be written there:
+// set by resetConsoleState.
+bool consoleToStandardError;
 std::string consoleReason;
-bool consoleBroken = false;
+bool consoleBroken;
 
 // Everything of `text`, or false with the reason in lastError(). The
 // console needs no buffer: its texts are few and short.
@@ -31,6 +31,13 @@ bool writeAll(FileHandle file, const char *text)
 }
 
 } // namespace
+
+void resetConsoleState()
+{
+    consoleToStandardError = false;
+    consoleReason.clear();
+    consoleBroken = false;
+}
 
 void moveConsoleToStandardError()
 {
@@ -84,7 +91,7 @@ void printHelp()
     printUsageEnd();
 }
 
-void printReport(std::int64_t elapsedMs)
+void printReport(std::int64_t elapsedMs, std::int64_t charactersRead)
 {
     const std::int64_t seconds = elapsedMs / 1000;
     const std::int64_t hundredths = elapsedMs % 1000 / 10;
@@ -93,7 +100,7 @@ void printReport(std::int64_t elapsedMs)
     std::snprintf(line, sizeof line, "Time used:                      %" PRId64 ",%02" PRId64 " sec\n", seconds,
                   hundredths);
     printText(line);
-    std::snprintf(line, sizeof line, "Number of processed characters: %" PRId64 "\n", charCount);
+    std::snprintf(line, sizeof line, "Number of processed characters: %" PRId64 "\n", charactersRead);
     printText(line);
 }
 

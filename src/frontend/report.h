@@ -4,6 +4,10 @@
 
 #include <cstdint>
 
+// Where the console texts go and whether one failed, as at the start of a
+// run: before anything is printed.
+void resetConsoleState();
+
 // Banner, usage and report go to standard output, or to standard error
 // when standard output carries the converted document.
 void moveConsoleToStandardError();
@@ -16,8 +20,8 @@ void printUsage();
 void printHelp();
 
 // The time the scan took, as seconds and hundredths with a decimal comma, and
-// the number of characters read (charCount).
-void printReport(std::int64_t elapsedMs);
+// the number of characters read.
+void printReport(std::int64_t elapsedMs, std::int64_t charactersRead);
 
 // A console text could not be written; the reason, and which stream it was.
 bool consoleFailed();

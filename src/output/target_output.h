@@ -103,8 +103,3 @@ inline bool fontOutput()
 {
     return outputForm == OutputForm::fontCodes;
 }
-
-// With Unicode output: RTF groups when the input begins with "{\rtf",
-// UTF-8 text for any other input. Looks at the input's first bytes without
-// reading them; call it after opening the streams, before the scan.
-void chooseUnicodeOutput();

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/char_io.h"
+#include "engine/stream.h"
 #include "output/target_output.h"
 
 namespace {
@@ -123,13 +123,4 @@ void writeUnicodeLetter(CharValue code)
     const RtfGroup &group = rtfLetters[std::size_t(code)];
     std::memcpy(outputStream.next, group.bytes, sizeof group.bytes);
     outputStream.next += group.length;
-}
-
-void chooseUnicodeOutput()
-{
-    constexpr char rtfStart[] = "{\\rtf";
-    constexpr std::size_t length = sizeof rtfStart - 1;
-    const UnreadBytes start = lookAhead(length);
-    const bool rtf = start.count >= length && std::memcmp(start.bytes, rtfStart, length) == 0;
-    outputForm = rtf ? OutputForm::rtfGroups : OutputForm::utf8Text;
 }

@@ -1,0 +1,30 @@
+// The engine's entry point: one document converted from a source to a sink
+// in a given output form. Everything that converts (the command line, the
+// input formats, the fuzz target, the tests) comes in here, and one process
+// may convert any number of documents this way, one after another.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "output/output_form.h"
+#include "platform/byte_streams.h"
+
+// What happened.
+struct ConversionResult {
+    std::int64_t bytesRead = 0;       // every byte the source gave
+    std::int64_t elapsedMs = 0;       // the time the scan took
+    bool endedOnWaitingVowel = false; // the input ended in a coded region on a vowel awaiting its partner
+    bool readFailed = false;          // reading failed: the document ends where it did
+    std::string readFailure;          // the source's reason
+    bool writeFailed = false;         // writing failed: the rest is dropped, and reading stopped there
+    std::string writeFailure;         // the sink's reason
+
+    bool succeeded() const { return !readFailed && !writeFailed; }
+};
+
+// Converts the whole of `source` into `sink`, writing target codes and
+// copied bytes in `form`, and writes out all its output before it returns.
+// Every piece of the conversion's state starts afresh. Neither end is
+// opened or closed here.
+ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form);

@@ -1,0 +1,133 @@
+// The entry point called many times in one process, as a page converting
+// one document after another does: every conversion starts afresh, so each
+// gives what a fresh process gives for the same document.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/input.h"
+#include "platform/byte_streams.h"
+#include "run_tivlar.h"
+
+namespace {
+
+struct Document {
+    const char *name;
+    std::string bytes;
+};
+
+// Documents that leave different state behind: an RTF document, a
+// Windows-1252 text, one that ends in a region on a waiting vowel, one
+// that ends inside an escape with a region open, an empty one.
+std::vector<Document> documents()
+{
+    const std::string fixtures = TIVLAR_SOURCE_DIR "/tests/libreoffice/";
+    return {
+        {"sample", readFile(TIVLAR_SOURCE_DIR "/samples/sample.rtf")},
+        {"lo", readFile(fixtures + "document-lo.rtf")},
+        {"cp1252", readFile(fixtures + "document-cp1252.txt")},
+        {"waitingVowel", bytes("<233> |k.r.s.na")},
+        {"openEscape", bytes("{\\rtf1 |aa\\'e")},
+        {"controlWords", readFile(fixtures + "control-words.rtf")},
+        {"empty", ""},
+        {"text", bytes("|aa| <128><233> \\'e9 |.t")},
+    };
+}
+
+struct Converted {
+    std::string output;
+    bool report;
+};
+
+Converted inProcess(const std::string &input, LetterForm letters)
+{
+    MemoryInput memory{input};
+    std::string output;
+    const ConversionResult result = convertInput(memorySource(memory), memorySink(output), letters);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.bytesRead, std::int64_t(input.size()));
+    return {output, !result.endedOnWaitingVowel};
+}
+
+Converted freshProcess(const std::string &input, LetterForm letters)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in", input);
+    std::vector<std::string> args = {"in", "out"};
+    if (letters == LetterForm::unicode)
+        args.insert(args.begin(), "-u");
+    const RunResult run = runTivlar(args, folder.path());
+    EXPECT_EQ(run.status, 0);
+    const std::string count = "Number of processed characters: " + std::to_string(input.size()) + "\n";
+    return {readFile(folder / "out"), run.out.find(count) != std::string::npos};
+}
+
+TEST(InProcess, EachConversionEqualsAFreshProcess)
+{
+    const std::vector<Document> all = documents();
+    const LetterForm forms[] = {LetterForm::fontCodes, LetterForm::unicode};
+    std::vector<Converted> expected[2];
+    for (int form = 0; form < 2; ++form)
+        for (const Document &document : all)
+            expected[form].push_back(freshProcess(document.bytes, forms[form]));
+
+    // Every document after every other one, in both forms, the forms
+    // alternating: whatever one conversion leaves behind meets the next.
+    for (int round = 0; round < 2; ++round) {
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            for (int form = 0; form < 2; ++form) {
+                const std::size_t at = round == 0 ? i : all.size() - 1 - i;
+                const Converted got = inProcess(all[at].bytes, forms[form]);
+                const Converted &want = expected[form][at];
+                EXPECT_EQ(notation(got.output), notation(want.output)) << all[at].name << " form " << form;
+                EXPECT_EQ(got.report, want.report) << all[at].name << " form " << form;
+            }
+        }
+    }
+}
+
+// A source that fails: the reason comes back, with what was converted
+// before it.
+TEST(InProcess, ReadFailureIsReportedWithItsReason)
+{
+    struct Failing {
+        int calls = 0;
+    } failing;
+    const ByteSource source{[](void *context, unsigned char *buffer, std::size_t, std::string &reason) -> std::ptrdiff_t {
+                                if (static_cast<Failing *>(context)->calls++ == 0) {
+                                    buffer[0] = '|';
+                                    buffer[1] = 'a';
+                                    buffer[2] = 'a';
+                                    return 3;
+                                }
+                                reason = "the disk went away";
+                                return -1;
+                            },
+                            &failing};
+    std::string output;
+    const ConversionResult result = convertInput(source, memorySink(output), LetterForm::fontCodes);
+    EXPECT_TRUE(result.readFailed);
+    EXPECT_EQ(result.readFailure, "the disk went away");
+    EXPECT_FALSE(result.writeFailed);
+    EXPECT_EQ(result.bytesRead, 3);
+    EXPECT_EQ(notation(output), "<224>");
+}
+
+// A sink that fails stops the conversion at once: the source is not read on.
+TEST(InProcess, WriteFailureStopsReading)
+{
+    const std::string input(1 << 22, 'x');
+    MemoryInput memory{input};
+    const ByteSink sink{[](void *, const void *, std::size_t, std::string &reason) -> std::ptrdiff_t {
+                            reason = "no room";
+                            return -1;
+                        },
+                        nullptr};
+    const ConversionResult result = convertInput(memorySource(memory), sink, LetterForm::fontCodes);
+    EXPECT_TRUE(result.writeFailed);
+    EXPECT_EQ(result.writeFailure, "no room");
+    EXPECT_LT(memory.taken, input.size());
+}
+
+} // namespace
