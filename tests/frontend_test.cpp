@@ -21,6 +21,9 @@ const std::vector<CommandLineCase> &commandLines()
     const std::string precious = "|aa|"; // an input that must survive a refusal
     const std::string sameFile = twoNames + "tivlar: a and a are the same file\n";
     const std::string unknown = "\n\aError: unknown option ";
+    const std::string late = "\n\aError: option ";
+    const std::string tooMany = "\n\aError: too many file names.\n"
+                                "tivlar: to convert several files into one folder, give it with -d FOLDER before them\n";
     // The folder of the same-file rows: the input, and a folder to walk through.
     const Contents aAndSub = {{"a", precious}, {"sub", "<folder>"}};
     const std::string tooLong(300, 'n');
@@ -29,13 +32,29 @@ const std::vector<CommandLineCase> &commandLines()
     const std::string lineEndsConverted = bytes("a<13><10>b<26>c<13><13><10><224><10><26><13>");
     const long long lineEndsCount = static_cast<long long>(lineEnds.size());
 
+    // A folder of three files and an output folder, before and after.
+    const Contents threeFiles = {{"in", "<folder>"}, {"in/a.rtf", "|aa|"}, {"in/b.rtf", "|k.r.s.naa|"}, {"in/c.rtf", "x"}, {"out", "<folder>"}};
+    Contents withOutputs = threeFiles;
+    withOutputs.insert({{"out/a.rtf", aa}, {"out/b.rtf", bytes("k<231><249><245><224>")}, {"out/c.rtf", "x"}});
+    // The same, the second a folder, which cannot be read.
+    const Contents oneFailing = {{"in", "<folder>"}, {"in/a.rtf", "|aa|"}, {"in/b.rtf", "<folder>"}, {"in/c.rtf", "x"}, {"out", "<folder>"}};
+    Contents oneFailingAfter = oneFailing;
+    oneFailingAfter.insert({{"out/a.rtf", aa}, {"out/c.rtf", "x"}});
+
     // clang-format off
     static const std::vector<CommandLineCase> rows = {
         // The two names, as always.
         {"NoArgument", {}, {}, "", banner + usage, "", 1, {}},
         {"OneArgument", {{"in", "x"}}, {"in"}, "", banner + usage, "\n\aError: insufficient number of parameters.\n", 1, {{"in", "x"}}},
         {"TwoNames", {{"in", "|aa|"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
-        {"ArgumentsAfterTheSecondIgnored", {{"in", "|aa|"}}, {"in", "out", "in", "-x"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}}},
+        // Words after the second name are refused, not ignored: "tivlar *.rtf"
+        // would otherwise replace the second file by the first one converted.
+        {"ThirdNameRefused", {{"a.rtf", "|aa|"}, {"b.rtf", precious}, {"c.rtf", "x"}}, {"-q", "a.rtf", "b.rtf", "c.rtf"}, "", usage, tooMany, 1, {{"a.rtf", "|aa|"}, {"b.rtf", precious}, {"c.rtf", "x"}}},
+        {"ThirdNameAfterAnOptionRefused", {{"in", "|aa|"}}, {"in", "out", "in", "-x"}, "", banner + usage, tooMany, 1, {{"in", "|aa|"}}},
+        {"OptionAfterTheSecondNameRefused", {{"in", "|aa|"}}, {"in", "out", "-u"}, "", banner + help, late + "-u after the second file name.\n", 1, {{"in", "|aa|"}}},
+        {"DoubleDashAfterTheSecondNameRefused", {{"in", "|aa|"}}, {"in", "out", "--"}, "", banner + help, late + "-- after the second file name.\n", 1, {{"in", "|aa|"}}},
+        {"UnknownOptionAfterTheSecondName", {{"in", "|aa|"}}, {"in", "out", "--bogus"}, "", banner + help, unknown + "--bogus.\n", 1, {{"in", "|aa|"}}},
+        {"HelpAfterTheSecondName", {{"in", "|aa|"}}, {"in", "out", "-h"}, "", banner + help, "", 0, {{"in", "|aa|"}}},
         {"ExistingOutputReplaced", {{"in", "new"}, {"out", "a much longer old content"}}, {"in", "out"}, "", banner + report(3), "", 0, {{"in", "new"}, {"out", "new"}}},
         {"EarlyEndHasNoReport", {{"in", "|a"}}, {"in", "out"}, "", banner, "", 0, {{"in", "|a"}, {"out", "a"}}},
 
@@ -73,11 +92,11 @@ const std::vector<CommandLineCase> &commandLines()
         {"HelpOpensNothing", {{"in", "x"}}, {"in", "--help", "out"}, "", banner + help, "", 0, {{"in", "x"}}},
         {"VersionShort", {}, {"-V"}, "", "tivlar " TIVLAR_VERSION "\n", "", 0, {}},
         {"VersionLong", {{"in", "x"}}, {"--version", "in", "out"}, "", "tivlar " TIVLAR_VERSION "\n", "", 0, {{"in", "x"}}},
-        {"UnknownShortOption", {{"in", "x"}}, {"-x", "in", "out"}, "", banner + usage, unknown + "-x.\n", 1, {{"in", "x"}}},
-        {"UnknownLongOption", {{"in", "x"}}, {"--frobnicate", "in", "out"}, "", banner + usage, unknown + "--frobnicate.\n", 1, {{"in", "x"}}},
-        {"ShortOptionsNotGrouped", {{"in", "x"}}, {"-qV", "in", "out"}, "", banner + usage, unknown + "-qV.\n", 1, {{"in", "x"}}},
-        {"UnknownOptionAfterQuiet", {{"in", "x"}}, {"-q", "-x"}, "", usage, unknown + "-x.\n", 1, {{"in", "x"}}},
-        {"FirstOfHelpAndUnknownDecides", {}, {"-x", "-h"}, "", banner + usage, unknown + "-x.\n", 1, {}},
+        {"UnknownShortOption", {{"in", "x"}}, {"-x", "in", "out"}, "", banner + help, unknown + "-x.\n", 1, {{"in", "x"}}},
+        {"UnknownLongOption", {{"in", "x"}}, {"--frobnicate", "in", "out"}, "", banner + help, unknown + "--frobnicate.\n", 1, {{"in", "x"}}},
+        {"ShortOptionsNotGrouped", {{"in", "x"}}, {"-qV", "in", "out"}, "", banner + help, unknown + "-qV.\n", 1, {{"in", "x"}}},
+        {"UnknownOptionAfterQuiet", {{"in", "x"}}, {"-q", "-x"}, "", help, unknown + "-x.\n", 1, {{"in", "x"}}},
+        {"FirstOfHelpAndUnknownDecides", {}, {"-x", "-h"}, "", banner + help, unknown + "-x.\n", 1, {}},
         {"UnicodeAlone", {}, {"-u"}, "", banner + usage, "", 1, {}},
         {"UnicodeWithOneName", {{"in", "|aa|"}}, {"--unicode", "in"}, "", banner + usage, "\n\aError: insufficient number of parameters.\n", 1, {{"in", "|aa|"}}},
         {"UnicodeSameFileRefused", aAndSub, {"-u", "a", "./a"}, "", banner + usage, twoNames + "tivlar: a and ./a are the same file\n", 1, aAndSub},
@@ -109,10 +128,30 @@ const std::vector<CommandLineCase> &commandLines()
         // The same-file refusal through a redirection, compared by identity.
         {"InputRedirectedFromOutput", {{"a", precious}}, {"-", "a"}, "", banner + usage, twoNames + "tivlar: standard input and a are the same file\n", 1, {{"a", precious}}, inputFrom("a")},
         {"OutputAppendedToInput", {{"a", precious}}, {"a", "-"}, "", "", banner + usage + twoNames + "tivlar: a and standard output are the same file\n", 1, {{"a", precious}}, appendTo("a")},
+        // Both streams one regular file: it would be read while it grows by
+        // its own output, until the disk is full. The shell's ">" has emptied
+        // it already; nothing more is done to it.
+        {"BothStreamsAppendToTheInput", {{"a", precious}}, {"-", "-"}, "", "", banner + usage + twoNames + "tivlar: standard input and standard output are the same file\n", 1, {{"a", precious}}, {"a", "a", ""}},
+        {"BothStreamsWriteTheInput", {{"a", precious}}, {"-", "-"}, "", "", banner + usage + twoNames + "tivlar: standard input and standard output are the same file\n", 1, {{"a", ""}}, {"a", "", "a"}},
+        {"BothStreamsTwoFiles", {{"a", "|aa|"}, {"b", "old "}}, {"-q", "-", "-"}, "", "", "", 0, {{"a", "|aa|"}, {"b", "old " + aa}}, {"a", "b", ""}},
         {"RedirectionToAnotherFile", {{"a", "|aa|"}, {"b", "old "}}, {"a", "-"}, "", "", banner + report(4), 0, {{"a", "|aa|"}, {"b", "old " + aa}}, appendTo("b")},
         // The output name is the file standard output goes to: the document
         // goes through the stream, landing where the shell left it.
         {"RedirectedFileByName", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "doc"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
+
+        // Many files into one folder, each under its own name.
+        {"OutputFolder", threeFiles, {"-d", "out", "in/a.rtf", "in/b.rtf", "in/c.rtf"}, "", banner, "in/a.rtf: 4 characters\nin/b.rtf: 11 characters\nin/c.rtf: 1 character\n3 converted, 0 failed\n", 0, withOutputs},
+        {"OutputFolderLongForms", threeFiles, {"--output-dir", "out", "-q", "in/a.rtf", "--output-dir=out", "in/b.rtf", "in/c.rtf"}, "", "", "3 converted, 0 failed\n", 0, withOutputs},
+        {"OutputFolderOneFailing", oneFailing, {"-d", "out", "in/a.rtf", "in/b.rtf", "in/c.rtf"}, "", banner, "in/a.rtf: 4 characters\nin/b.rtf: failed: Is a directory\nin/c.rtf: 1 character\n2 converted, 1 failed\n", 1, oneFailingAfter},
+        {"OutputFolderQuietKeepsErrors", oneFailing, {"-q", "-d", "out", "in/a.rtf", "in/b.rtf", "in/c.rtf"}, "", "", "in/b.rtf: failed: Is a directory\n2 converted, 1 failed\n", 1, oneFailingAfter},
+        {"OutputFolderUnicode", {{"a", "|aa|"}, {"out", "<folder>"}}, {"-q", "-u", "-d", "out", "a"}, "", "", "1 converted, 0 failed\n", 0, {{"a", "|aa|"}, {"out", "<folder>"}, {"out/a", "\xC4\x81"}}},
+        {"OutputFolderIsTheFilesOwn", threeFiles, {"-d", "in/", "in/a.rtf", "in/b.rtf"}, "", banner + usage, twoNames + "tivlar: in/a.rtf and in/a.rtf are the same file\n", 1, threeFiles},
+        {"OutputFolderTwoFilesOfOneName", {{"a", "|aa|"}, {"sub", "<folder>"}, {"sub/a", "x"}, {"out", "<folder>"}}, {"-d", "out/", "a", "sub/a"}, "", banner + usage, "\n\aError: two files of the same name.\ntivlar: a and sub/a would both be written to out/a\n", 1, {{"a", "|aa|"}, {"sub", "<folder>"}, {"sub/a", "x"}, {"out", "<folder>"}}},
+        {"OutputFolderOneFileTwice", {{"a", "|aa|"}, {"out", "<folder>"}}, {"-d", "out/", "a", "a"}, "", banner + usage, "\n\aError: two files of the same name.\ntivlar: a and a would both be written to out/a\n", 1, {{"a", "|aa|"}, {"out", "<folder>"}}},
+        {"OutputFolderWithoutFiles", {{"out", "<folder>"}}, {"-d", "out"}, "", banner + usage, "\n\aError: insufficient number of parameters.\n", 1, {{"out", "<folder>"}}},
+        {"OutputFolderOptionWithoutFolder", {{"a", "|aa|"}}, {"a", "-d"}, "", banner + help, late + "-d needs a folder.\n", 1, {{"a", "|aa|"}}},
+        {"OutputFolderIsAFile", {{"a", "|aa|"}, {"b", "x"}}, {"-d", "b", "a"}, "", banner, openError + "tivlar: b: Not a directory\n", 1, {{"a", "|aa|"}, {"b", "x"}}},
+        {"OutputFolderStandardInputRefused", {{"out", "<folder>"}}, {"-d", "out", "-"}, "|aa|", banner + usage, "\n\aError: standard input has no name to be given in a folder.\ntivlar: give standard input without -d: tivlar - NAME\n", 1, {{"out", "<folder>"}}},
     };
     // clang-format on
     return rows;

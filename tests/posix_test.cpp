@@ -68,6 +68,13 @@ const std::vector<CommandLineCase> &posixCommandLines()
         {"ReadFailureKeepsOutput", {{"out", "earlier work"}}, {"/proc/self/mem", "out"}, "", banner, ioError + "tivlar: /proc/self/mem: Input/output error\n", 1, {{"out", "earlier work"}}},
         // The document is complete, but the report was lost.
         {"ReportToFullDisk", {{"a", "|aa|"}}, {"a", "b"}, "", "", ioError + "tivlar: standard output: " + noSpace, 1, {{"a", "|aa|"}, {"b", aa}}, outputTo("/dev/full")},
+        // An output folder that does not exist is not made: nothing is converted.
+        {"OutputFolderMissing", {{"a", "|aa|"}}, {"-d", "nowhere", "a"}, "", banner, openError + "tivlar: nowhere: No such file or directory\n", 1, {{"a", "|aa|"}}},
+        // An output that is another of the files, through a hard link, would
+        // replace that file before it is read.
+        {"OutputFolderOutputLinkedToAnotherInput", {{"a", "|aa|"}, {"b", precious}, {"out", "<folder>"}, {"out/a", "= b"}}, {"-d", "out", "a", "b"}, "", banner + usage, twoNames + "tivlar: b and out/a are the same file\n", 1, {{"a", "|aa|"}, {"b", precious}, {"out", "<folder>"}, {"out/a", precious}}},
+        // A file whose output cannot be written is named by its output.
+        {"OutputFolderOutputIsAFolder", {{"a", "|aa|"}, {"b", "x"}, {"out", "<folder>"}, {"out/a", "<folder>"}}, {"-q", "-d", "out", "a", "b"}, "", "", "a: failed: out/a: Is a directory\n1 converted, 1 failed\n", 1, {{"a", "|aa|"}, {"b", "x"}, {"out", "<folder>"}, {"out/a", "<folder>"}, {"out/b", "x"}}},
         {"QuietRunWritesNoReport", {{"a", "|aa|"}}, {"-q", "a", "b"}, "", "", "", 0, {{"a", "|aa|"}, {"b", aa}}, outputTo("/dev/full")},
     };
     // clang-format on
@@ -310,6 +317,17 @@ const std::vector<Fault> &faults()
         {"InterruptedBySIGINT", {{"out", earlier}},
          [](const std::string &folder, const std::string &err) { return runInterrupted(folder, err, SIGINT); },
          {0, SIGINT, "", ""}, {{"out", earlier}}},
+        // Many files into a folder, interrupted in the second: the first is
+        // converted, the second's temporary file removed.
+        {"InterruptedInAnOutputFolder", {{"a", "|aa|"}, {"out", "<folder>"}},
+         [](const std::string &folder, const std::string &err) {
+             Launched run = launch({"-q", "-d", "out", "a", "/dev/stdin"}, folder, err);
+             feed(run, largePlainText(), largePlainText().size());
+             EXPECT_TRUE(temporaryFileGrows(folder + "/out", "stdin"));
+             kill(run.pid, SIGINT);
+             return finish(run);
+         },
+         {0, SIGINT, "", ""}, {{"a", "|aa|"}, {"out", "<folder>"}, {"out/a", "\xE0"}}},
         {"InterruptedBySIGTERM", {},
          [](const std::string &folder, const std::string &err) { return runInterrupted(folder, err, SIGTERM); },
          {0, SIGTERM, "", ""}, {}},

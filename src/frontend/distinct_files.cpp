@@ -33,6 +33,17 @@ bool identityOf(const char *name, FileHandle (*stream)(), FileIdentity &identity
     return isStandardStream(name) ? identityOfFile(stream(), identity) : identityOfName(name, identity);
 }
 
+// Standard input and standard output are two streams whatever they are
+// connected to (one terminal, one socket), except one regular file: read
+// while it is written to, it would grow by its own output until the disk
+// is full ("< a >> a", "<> a", "< a > a").
+bool sameRegularFile()
+{
+    FileIdentity input, output;
+    return isRegularFile(standardInput()) && identityOfFile(standardInput(), input) &&
+           identityOfFile(standardOutput(), output) && input == output;
+}
+
 } // namespace
 
 bool resolveFullPath(const char *name, char *fullPath)
@@ -52,10 +63,8 @@ int checkDistinctFiles(const char *inputName, const char *outputName)
     if (!resolveOrComplain(outputName, outputPath))
         return 1;
     const bool inputStream = isStandardStream(inputName), outputStream = isStandardStream(outputName);
-    // Standard input and standard output are two streams, whatever they are
-    // connected to (one terminal, for instance).
     if (inputStream && outputStream)
-        return 0;
+        return sameRegularFile() ? -1 : 0;
 
     // Where both files exist, they are the same file exactly when they have
     // one identity: a link, a folder reached two ways, a standard stream

@@ -2,10 +2,10 @@
 // Windows-1252 document into the codes of a diacritical font.
 #include <string>
 
+#include "convert_file.h"
 #include "distinct_files.h"
-#include "formats/input.h"
 #include "options.h"
-#include "platform/byte_streams.h"
+#include "output_folder.h"
 #include "platform/platform.h"
 #include "report.h"
 
@@ -15,19 +15,10 @@
 
 namespace {
 
-const char *const openError = "\n\nError while opening or closing a file.\n";
-const char *const readWriteError = "\n\nError while reading or writing a file.\n";
-
 void printBanner()
 {
     printText("\ntivlar, the diacritical text converter, by the tivlar developers\n");
     printText("Version " TIVLAR_VERSION "\n\n");
-}
-
-// How a file is named in a message: its name, or the stream "-" stands for.
-std::string shown(const char *name, const char *stream)
-{
-    return isStandardStream(name) ? stream : name;
 }
 
 // Whether the output name is standard output itself: "-", or a name such
@@ -43,42 +34,33 @@ bool isStandardOutput(const char *outputName)
            output == standard;
 }
 
-// The temporary file that becomes the output once it is complete; removed
-// when the run fails or is interrupted, so the output name keeps what it had.
-std::string temporaryName;
-const char *volatile pendingTemporary = nullptr;
-
-void removePendingTemporary()
+// A command line that cannot be run as given: the message after the usage
+// text (with the options, where an option is at fault); the run's status,
+// or -1 when the command line can be run.
+int refuseCommandLine(const CommandLine &line)
 {
-    if (pendingTemporary != nullptr)
-        removeFile(pendingTemporary);
-}
-
-void dropTemporary()
-{
-    removePendingTemporary();
-    pendingTemporary = nullptr;
-}
-
-// A file that could not be opened, created or put in place: the message,
-// the file's name as shown and the system's reason (by default, that of
-// the call that just failed). The run's status, 1.
-int openFailed(const std::string &shownName, const std::string &reason = lastError())
-{
-    complain(openError);
-    explain(shownName.c_str(), reason.c_str());
-    return 1;
-}
-
-// A console text that could not be written makes the run fail, though the
-// document is complete: the user was told less than the program said.
-int consoleStatus()
-{
-    if (!consoleFailed())
-        return 0;
-    complain(readWriteError);
-    explain(consoleName(), consoleFailure());
-    return 1;
+    if (line.unknownOption != nullptr) {
+        printHelp();
+        complain(("\n\aError: unknown option " + std::string(line.unknownOption) + ".\n").c_str());
+        return 1;
+    }
+    if (line.lateOption != nullptr) {
+        printHelp();
+        complain(("\n\aError: option " + std::string(line.lateOption) + " after the second file name.\n").c_str());
+        return 1;
+    }
+    if (line.folderlessOption != nullptr) {
+        printHelp();
+        complain(("\n\aError: option " + std::string(line.folderlessOption) + " needs a folder.\n").c_str());
+        return 1;
+    }
+    if (line.tooManyNames) {
+        printUsage();
+        complain("\n\aError: too many file names.\n");
+        explain("to convert several files into one folder, give it with -d FOLDER before them");
+        return 1;
+    }
+    return -1;
 }
 
 } // namespace
@@ -101,17 +83,17 @@ int main(int argc, char **argv)
         printHelp();
         return consoleStatus();
     }
-    const bool toStandardOutput = line.names == 2 && isStandardOutput(line.outputName);
+    const bool toStandardOutput =
+        line.outputFolder == nullptr && line.names == 2 && isStandardOutput(line.outputName);
     if (toStandardOutput)
         moveConsoleToStandardError();
 
     if (!line.quiet)
         printBanner();
-    if (line.unknownOption != nullptr) {
-        printUsage();
-        complain(("\n\aError: unknown option " + std::string(line.unknownOption) + ".\n").c_str());
-        return 1;
-    }
+    if (const int refused = refuseCommandLine(line); refused >= 0)
+        return refused;
+    if (line.outputFolder != nullptr)
+        return convertIntoFolder(line);
     if (line.names < 2) {
         printUsage();
         if (line.names == 1)
@@ -132,63 +114,15 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    // The output is created or emptied only once the input is known to be
-    // readable, so a refused run leaves every file as it was.
-    FileHandle input = isStandardStream(inputName) ? standardInput() : openForReading(inputName);
-    if (input == noFile)
-        return openFailed(shownInput);
-
-    // A file the program may replace is written beside it under a new name
-    // and renamed over it when complete: a failed or interrupted run, or
-    // another run writing the same name, never leaves half a document there.
-    const OutputPlan plan = toStandardOutput ? OutputPlan{} : planOutput(outputName);
-    FileHandle output = noFile;
-    if (toStandardOutput) {
-        output = standardOutput();
-    } else if (plan.replace) {
-        output = createTemporaryBeside(plan.target, plan.mode, temporaryName);
-        if (output == noFile)
-            return openFailed(shownOutput);
-        pendingTemporary = temporaryName.c_str();
-    } else if ((output = openForWriting(outputName)) == noFile) {
-        return openFailed(shownOutput);
-    }
-
-    const ConversionResult result =
-        convertInput(fileSource(input), fileSink(output), line.unicode ? LetterForm::unicode : LetterForm::fontCodes);
-
-    // A failed close is a failed read or write too (a delayed write failed);
-    // the first failure is the one reported.
-    std::string inputReason = result.readFailure, outputReason = result.writeFailure;
-    bool inputRead = closeFile(input);
-    if (!inputRead && !result.readFailed)
-        inputReason = lastError();
-    inputRead = inputRead && !result.readFailed;
-    bool outputWritten = closeFile(output);
-    if (!outputWritten && !result.writeFailed)
-        outputReason = lastError();
-    outputWritten = outputWritten && !result.writeFailed;
-    if (!inputRead || !outputWritten) {
-        dropTemporary();
-        complain(readWriteError);
-        if (!inputRead)
-            explain(shownInput.c_str(), inputReason.c_str());
-        else
-            explain(shownOutput.c_str(), outputReason.c_str());
+    const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode);
+    if (outcome.message != nullptr) {
+        complain(outcome.message);
+        explain(outcome.name.c_str(), outcome.reason.c_str());
         return 1;
     }
-    if (plan.replace) {
-        if (!renameOver(temporaryName, plan.target)) {
-            const std::string reason = lastError(); // before the removal can change it
-            dropTemporary();
-            return openFailed(shownOutput, reason);
-        }
-        pendingTemporary = nullptr;
-    }
-
     // An input that ends in a coded region on a vowel still awaiting its
     // partner ends the run without a report.
-    if (!result.endedOnWaitingVowel && !line.quiet)
-        printReport(result.elapsedMs, result.bytesRead);
+    if (!outcome.endedOnWaitingVowel && !line.quiet)
+        printReport(outcome.elapsedMs, outcome.bytesRead);
     return consoleStatus();
 }

@@ -7,30 +7,84 @@ bool isStandardStream(const char *name)
     return std::strcmp(name, "-") == 0;
 }
 
+namespace {
+
+bool is(const char *word, const char *shortForm, const char *longForm)
+{
+    return std::strcmp(word, shortForm) == 0 || std::strcmp(word, longForm) == 0;
+}
+
+// A file name: the first two are the input and the output; more are the
+// files of an output folder, and without one they are refused.
+bool takeName(CommandLine &line, const char *word)
+{
+    if (line.names == 2 && line.outputFolder == nullptr) {
+        line.tooManyNames = true;
+        return false;
+    }
+    if (line.names < 2)
+        (line.names == 0 ? line.inputName : line.outputName) = word;
+    ++line.names;
+    line.files.push_back(word);
+    return true;
+}
+
+} // namespace
+
+namespace {
+
+constexpr const char *outputDirEquals = "--output-dir=";
+
+// One option that sets something for the run, the word at argv[at]; an
+// option with a value moves `at` to it. False for an option not known.
+bool takeOption(CommandLine &line, int argc, char **argv, int &at)
+{
+    const char *word = argv[at];
+    if (is(word, "-q", "--quiet")) {
+        line.quiet = true;
+    } else if (is(word, "-u", "--unicode")) {
+        line.unicode = true;
+    } else if (is(word, "-d", "--output-dir")) {
+        if (at + 1 == argc)
+            line.folderlessOption = word;
+        else
+            line.outputFolder = argv[++at];
+    } else if (std::strncmp(word, outputDirEquals, std::strlen(outputDirEquals)) == 0) {
+        line.outputFolder = word + std::strlen(outputDirEquals);
+    } else {
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 CommandLine readCommandLine(int argc, char **argv)
 {
     CommandLine line;
     bool optionsEnded = false;
-    for (int i = 1; i < argc && line.names < 2; ++i) {
+    for (int i = 1; i < argc; ++i) {
         const char *word = argv[i];
         if (optionsEnded || word[0] != '-' || isStandardStream(word)) {
-            (line.names == 0 ? line.inputName : line.outputName) = word;
-            ++line.names;
-        } else if (std::strcmp(word, "--") == 0) {
-            optionsEnded = true;
-        } else if (std::strcmp(word, "-q") == 0 || std::strcmp(word, "--quiet") == 0) {
-            line.quiet = true;
-        } else if (std::strcmp(word, "-u") == 0 || std::strcmp(word, "--unicode") == 0) {
-            line.unicode = true;
-        } else if (std::strcmp(word, "-h") == 0 || std::strcmp(word, "--help") == 0) {
+            if (!takeName(line, word))
+                break;
+        } else if (is(word, "-h", "--help")) {
             line.help = true;
             break;
-        } else if (std::strcmp(word, "-V") == 0 || std::strcmp(word, "--version") == 0) {
+        } else if (is(word, "-V", "--version")) {
             line.version = true;
             break;
-        } else {
+        } else if (std::strcmp(word, "--") != 0 && !takeOption(line, argc, argv, i)) {
             line.unknownOption = word;
             break;
+        } else if (line.names >= 2) {
+            // Too late to apply to the names before it: refused, not ignored.
+            line.lateOption = word;
+            break;
+        } else if (line.folderlessOption != nullptr) {
+            break;
+        } else if (std::strcmp(word, "--") == 0) {
+            optionsEnded = true;
         }
     }
     return line;

@@ -1,5 +1,8 @@
-// The command line: options first, then the input and the output name.
+// The command line: options first, then the input and the output name, or
+// with an output folder any number of files.
 #pragma once
+
+#include <vector>
 
 // A file name that stands for a standard stream: standard input as the
 // input, standard output as the output.
@@ -11,13 +14,21 @@ struct CommandLine {
     bool help = false;                   // -h, --help: the help text, nothing else
     bool version = false;                // -V, --version: the version line, nothing else
     const char *unknownOption = nullptr; // the first option not known, as given
+    const char *outputFolder = nullptr;  // -d, --output-dir: every file converted into this folder
+    const char *folderlessOption = nullptr; // -d or --output-dir given last, without its folder
+    const char *lateOption = nullptr;    // an option after the second file name, as given
+    bool tooManyNames = false;           // a third file name without an output folder
     const char *inputName = nullptr;     // the first file name, if any
     const char *outputName = nullptr;    // the second file name, if any
-    int names = 0;                       // how many file names were given (at most 2)
+    int names = 0;                       // how many file names were given
+    std::vector<const char *> files;     // every file name, in order
 };
 
-// Reads the arguments up to the second file name; the rest are ignored. A
-// word that begins with '-' and is not "-" itself is an option, until "--"
-// ends the options. Reading stops at the first of -h, -V or an unknown
-// option, which then decides the run.
+// Reads the arguments. A word that begins with '-' and is not "-" itself
+// is an option, until "--" ends the options; -d and --output-dir take the
+// word after them as their folder (--output-dir=FOLDER too). Options come
+// before the second file name: an option after it, or a third name without
+// an output folder, is refused, since taking the words for something else
+// would silently replace a file. Reading stops at the first of -h, -V, an
+// unknown option or such a refusal, which then decides the run.
 CommandLine readCommandLine(int argc, char **argv);

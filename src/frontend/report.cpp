@@ -79,11 +79,15 @@ void printUsage()
 void printHelp()
 {
     printUsageStart();
-    printText("   tivlar [option]... <input_file_name> <output_file_name>\n\n"
+    printText("   tivlar [option]... <input_file_name> <output_file_name>\n"
+              "   tivlar [option]... -d <output_folder> <input_file_name>...\n\n"
               "A file name - stands for standard input or standard output.\n"
               "Options:\n"
               "   -u, --unicode   write the converted letters in Unicode: UTF-8 text, or\n"
               "                   RTF Unicode escapes where the input is RTF\n"
+              "   -d, --output-dir FOLDER\n"
+              "                   convert every file named into FOLDER, each under its own\n"
+              "                   name; a line on each, and the count at the end\n"
               "   -q, --quiet     no banner and no report\n"
               "   -h, --help      this text\n"
               "   -V, --version   the program's name and version\n"

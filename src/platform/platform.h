@@ -102,3 +102,15 @@ std::int64_t monotonicMs();
 
 // The system's reason for the last failed call, as text.
 std::string lastError();
+
+// Whether `name` is an existing folder; false with the reason in lastError()
+// (a file that is no folder: "Not a directory").
+bool isExistingFolder(const char *name);
+// Whether an open file is a regular file (not a terminal, pipe or device).
+bool isRegularFile(FileHandle file);
+// The last component of a name, the file's own name without its folders:
+// "b.rtf" of "a/b.rtf" (Windows: of "a\b.rtf" and "C:b.rtf" too).
+std::string fileNameOf(const char *name);
+// `name` inside `folder`, with the system's separator between them where
+// the folder does not already end in one.
+std::string nameInFolder(const std::string &folder, const std::string &name);

@@ -366,3 +366,33 @@ std::string lastError()
 {
     return std::strerror(errno);
 }
+
+bool isExistingFolder(const char *name)
+{
+    struct stat info{};
+    if (stat(name, &info) != 0)
+        return false;
+    if (!S_ISDIR(info.st_mode)) {
+        errno = ENOTDIR;
+        return false;
+    }
+    return true;
+}
+
+bool isRegularFile(FileHandle file)
+{
+    struct stat info{};
+    return fstat(file, &info) == 0 && S_ISREG(info.st_mode);
+}
+
+std::string fileNameOf(const char *name)
+{
+    return lastComponentOf(name);
+}
+
+std::string nameInFolder(const std::string &folder, const std::string &name)
+{
+    if (folder.empty() || folder.back() == '/')
+        return folder + name;
+    return folder + "/" + name;
+}

@@ -411,3 +411,39 @@ bool systemPathOf(const char *name, std::string &path)
 {
     return fullPathOf(name, path);
 }
+
+bool isExistingFolder(const char *name)
+{
+    const DWORD attributes = GetFileAttributesA(name);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return systemCallFailed();
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        errno = ENOTDIR;
+        runtimeCallFailed();
+        return false;
+    }
+    return true;
+}
+
+bool isRegularFile(FileHandle file)
+{
+    const HANDLE handle = handleOf(file);
+    if (handle == INVALID_HANDLE_VALUE || GetFileType(handle) != FILE_TYPE_DISK)
+        return false;
+    BY_HANDLE_FILE_INFORMATION info{};
+    return GetFileInformationByHandle(handle, &info) && !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+std::string fileNameOf(const char *name)
+{
+    const std::string text = name;
+    const std::size_t last = text.find_last_of("/\\:");
+    return last == std::string::npos ? text : text.substr(last + 1);
+}
+
+std::string nameInFolder(const std::string &folder, const std::string &name)
+{
+    if (folder.empty() || folder.back() == '/' || folder.back() == '\\' || folder.back() == ':')
+        return folder + name;
+    return folder + "\\" + name;
+}

@@ -1,0 +1,119 @@
+#include "convert_file.h"
+
+#include "formats/input.h"
+#include "options.h"
+#include "platform/byte_streams.h"
+#include "platform/platform.h"
+#include "report.h"
+
+const char *const openError = "\n\nError while opening or closing a file.\n";
+const char *const readWriteError = "\n\nError while reading or writing a file.\n";
+
+std::string shown(const char *name, const char *stream)
+{
+    return isStandardStream(name) ? stream : name;
+}
+
+namespace {
+
+// The temporary file that becomes the output once it is complete; removed
+// when the run fails or is interrupted, so the output name keeps what it had.
+// One conversion writes at a time, so one is enough for any number of files.
+std::string temporaryName;
+const char *volatile pendingTemporary = nullptr;
+
+void dropTemporary()
+{
+    removePendingTemporary();
+    pendingTemporary = nullptr;
+}
+
+// A file that could not be opened, created or put in place (by default for
+// the reason of the call that just failed).
+Outcome openFailed(const std::string &shownName, const std::string &reason = lastError())
+{
+    return {openError, shownName, reason};
+}
+
+} // namespace
+
+void removePendingTemporary()
+{
+    if (pendingTemporary != nullptr)
+        removeFile(pendingTemporary);
+}
+
+Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
+                    const std::string &shownOutput, bool toStandardOutput, bool unicode)
+{
+    // The output is created or emptied only once the input is known to be
+    // readable, so a refused run leaves every file as it was.
+    const bool fromStandardInput = isStandardStream(inputName);
+    FileHandle input = fromStandardInput ? standardInput() : openForReading(inputName);
+    if (input == noFile)
+        return openFailed(shownInput);
+
+    // A file the program may replace is written beside it under a new name
+    // and renamed over it when complete: a failed or interrupted run, or
+    // another run writing the same name, never leaves half a document there.
+    const OutputPlan plan = toStandardOutput ? OutputPlan{} : planOutput(outputName);
+    FileHandle output = noFile;
+    if (toStandardOutput) {
+        output = standardOutput();
+    } else if (plan.replace) {
+        output = createTemporaryBeside(plan.target, plan.mode, temporaryName);
+        if (output != noFile)
+            pendingTemporary = temporaryName.c_str();
+    } else {
+        output = openForWriting(outputName);
+    }
+    if (output == noFile) {
+        const Outcome failed = openFailed(shownOutput);
+        if (!fromStandardInput)
+            closeFile(input);
+        return failed;
+    }
+
+    const ConversionResult result =
+        convertInput(fileSource(input), fileSink(output), unicode ? LetterForm::unicode : LetterForm::fontCodes);
+
+    // A failed close is a failed read or write too (a delayed write failed);
+    // the first failure is the one reported.
+    std::string inputReason = result.readFailure, outputReason = result.writeFailure;
+    bool inputRead = closeFile(input);
+    if (!inputRead && !result.readFailed)
+        inputReason = lastError();
+    inputRead = inputRead && !result.readFailed;
+    bool outputWritten = closeFile(output);
+    if (!outputWritten && !result.writeFailed)
+        outputReason = lastError();
+    outputWritten = outputWritten && !result.writeFailed;
+    if (!inputRead || !outputWritten) {
+        dropTemporary();
+        if (!inputRead)
+            return {readWriteError, shownInput, inputReason};
+        return {readWriteError, shownOutput, outputReason};
+    }
+    if (plan.replace) {
+        if (!renameOver(temporaryName, plan.target)) {
+            const std::string reason = lastError(); // before the removal can change it
+            dropTemporary();
+            return openFailed(shownOutput, reason);
+        }
+        pendingTemporary = nullptr;
+    }
+    Outcome done;
+    done.bytesRead = result.bytesRead;
+    done.elapsedMs = result.elapsedMs;
+    done.endedOnWaitingVowel = result.endedOnWaitingVowel;
+    return done;
+}
+
+int consoleStatus()
+{
+    if (!consoleFailed())
+        return 0;
+    complain(readWriteError);
+    explain(consoleName(), consoleFailure());
+    return 1;
+}

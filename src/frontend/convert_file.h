@@ -1,0 +1,39 @@
+// One conversion from a name to a name, as the command line asks for it:
+// the files opened, the output written beside its name and put in place
+// when complete, and how it ended.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The messages of a conversion that failed.
+extern const char *const openError;
+extern const char *const readWriteError;
+
+// How a file is named in a message: its name, or the stream "-" stands for.
+std::string shown(const char *name, const char *stream);
+
+// How one conversion ended: complete, or the message, the file as shown
+// and the system's reason.
+struct Outcome {
+    const char *message = nullptr; // null: the document is complete
+    std::string name;
+    std::string reason;
+    std::int64_t bytesRead = 0;
+    std::int64_t elapsedMs = 0;
+    bool endedOnWaitingVowel = false;
+};
+
+// Converts the file `inputName` (or "-", standard input) into
+// `outputName` (or standard output), the letters in Unicode or not.
+// Nothing of the output name changes unless the document is complete.
+Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
+                    const std::string &shownOutput, bool toStandardOutput, bool unicode);
+
+// Removes the temporary file of the conversion in progress, if there is
+// one: for the handler of an interruption, which then ends the process.
+void removePendingTemporary();
+
+// The run's status once the console texts are written: 1, with the
+// message, when one of them could not be, though the documents are complete.
+int consoleStatus();
