@@ -61,7 +61,7 @@ inline void skipChars(std::size_t count)
 // converted: as read, or decoded where the output is UTF-8 text.
 inline void writeByte(CharValue byte)
 {
-    writeCopiedByte(byte);
+    writeCopiedByte(outputStream, outputForm, static_cast<unsigned char>(byte));
 }
 
 // Write one target code (0..255), the code of a letter the converter has
@@ -69,7 +69,7 @@ inline void writeByte(CharValue byte)
 // (src/output/target_output.h).
 inline void writeCode(CharValue code)
 {
-    writeTargetCode(code);
+    writeTargetCode(outputStream, outputForm, static_cast<unsigned char>(code));
 }
 
 // The bytes of `word` that are '|' or a backslash, as the top bit of each

@@ -15,8 +15,8 @@ DiacriticConverter theConverter;
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form)
 {
     resetConversionState();
-    attachSource(source);
-    attachSink(sink);
+    attachInput(source);
+    attachOutput(sink);
     outputForm = form;
     theConverter.run();
     finishOutput();

@@ -122,17 +122,15 @@ struct LettersAtPosition {
 
 // The RTF groups of Unicode output may fill the buffer with one letter, so
 // their letters go through writeCode, which writes a full buffer out first.
-// The position in the buffer is handed back to the stream before each
-// target code: a failed write ends the input, which the loop then sees as
-// the sentinel of the emptied buffer.
+// That touches only the output: a failed write ends the input at the next
+// refill.
 struct LettersThroughStream {
     const unsigned char *bufferEnd() const { return inputStream.end; }
     void copy(unsigned char c) { writeByte(c); }
     const unsigned char *code(const unsigned char *in, std::size_t taken, std::uint8_t code)
     {
-        inputStream.next = in + taken;
         writeCode(code);
-        return inputStream.next;
+        return in + taken;
     }
 };
 

@@ -1,7 +1,8 @@
-// The target font's codes that more than one part of the engine writes, and
-// the raw Windows-1252 letters converted inside coded regions. Each code is
-// written here once: the converter's writers and the rows of the inside
-// escape table that stand for the same letters take it from here.
+// The target font's codes that the converter writes by name, beside the
+// rows of its tables, and the raw Windows-1252 letters converted inside
+// coded regions. Each code is written here once: the converter's writers
+// and the rows of the inside escape table that stand for the same letters
+// take it from here.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,12 @@ inline constexpr std::uint8_t accentedNLowerCode = 164;
 inline constexpr std::uint8_t accentedNUpperCode = 165;
 inline constexpr std::uint8_t accentedSLowerCode = 247;
 inline constexpr std::uint8_t accentedSUpperCode = 248;
+
+// Written for n, N and m after ':' and after '*', which share them: the
+// dot above.
+inline constexpr std::uint8_t markedNLowerCode = 239; // ṅ
+inline constexpr std::uint8_t markedNUpperCode = 240; // Ṅ
+inline constexpr std::uint8_t markedMLowerCode = 167; // ṁ
 
 // The long form of each vowel: written for the doubled vowel and for the
 // circumflexed one alike.

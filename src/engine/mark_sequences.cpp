@@ -11,6 +11,7 @@
 
 #include "char_io.h"
 #include "converter.h"
+#include "font_codes.h"
 #include "state.h"
 
 namespace {
@@ -206,9 +207,9 @@ void DiacriticConverter::afterAsterisk()
 }
 
 // The codes that ':' and '*' share.
-void writeMarkedNLower() { writeCode(239); }
-void writeMarkedNUpper() { writeCode(240); }
-void writeMarkedMLower() { writeCode(167); }
+void writeMarkedNLower() { writeCode(markedNLowerCode); }
+void writeMarkedNUpper() { writeCode(markedNUpperCode); }
+void writeMarkedMLower() { writeCode(markedMLowerCode); }
 
 std::uint8_t dotSequenceCode(unsigned char after)
 {

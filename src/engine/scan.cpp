@@ -2,7 +2,7 @@
 #include "char_io.h"
 #include "converter.h"
 #include "escape_tables.h"
-#include "output/plain_copy_utf8.h"
+#include "plain_copy_utf8.h"
 #include "state.h"
 
 namespace {
@@ -34,7 +34,7 @@ void writeEscapeStart()
 // the escape as it read it.
 bool writeRow(const unsigned char (&digits)[2], unsigned char first, unsigned char second)
 {
-    if (fontOutput()) {
+    if (keepsFontPositions(outputForm)) {
         writeEscapeStart();
         writeByte(digits[0]);
         writeByte(digits[1]);

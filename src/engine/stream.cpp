@@ -31,24 +31,13 @@ void endInput()
     holdFromStart(0);
 }
 
-// Write out the buffered output. The first failed write drops the rest and
-// ends the input: the run has failed, and reading on (an endless pipe into a
-// full disk) would only delay saying so.
-void flushOutput()
+// Write out the buffered output. Once a write has failed the input ends:
+// the run has failed, and reading on (an endless pipe into a full disk)
+// would only delay saying so.
+void writeOutput()
 {
-    const OutputByte *from = outputBuffer;
-    const OutputByte *to = outputStream.next;
-    outputStream.next = outputBuffer;
-    while (from < to && !outputStream.failed) {
-        const std::ptrdiff_t written =
-            outputStream.sink.write(outputStream.sink.context, from, std::size_t(to - from), outputStream.failure);
-        if (written > 0) {
-            from += written;
-        } else {
-            outputStream.failed = true;
-            endInput();
-        }
-    }
+    if (!flushOutput(outputStream))
+        endInput();
 }
 
 // Read as much as fits in the buffer after its first `kept` bytes, and
@@ -76,27 +65,20 @@ void checkOutputBound()
 
 } // namespace
 
-void attachSource(ByteSource source)
+void attachInput(ByteSource source)
 {
     inputStream.source = source;
     holdFromStart(0);
 }
 
-void attachSink(ByteSink sink)
+void attachOutput(ByteSink sink)
 {
-    outputStream.sink = sink;
-    outputStream.next = outputBuffer;
+    attachSink(outputStream, sink, outputBuffer, inputBufferSize);
 }
 
 void finishOutput()
 {
-    flushOutput();
-}
-
-void flushFullOutput()
-{
-    if (outputStream.next >= outputBuffer + inputBufferSize)
-        flushOutput();
+    writeOutput();
 }
 
 CharValue refillAndRead()
@@ -104,7 +86,7 @@ CharValue refillAndRead()
     if (inputStream.atEnd)
         return endOfInput;
     checkOutputBound();
-    flushOutput();
+    writeOutput();
     if (inputStream.atEnd)
         return endOfInput;
 
@@ -124,7 +106,7 @@ std::size_t fillAhead(std::size_t wanted)
     if (kept >= wanted || inputStream.atEnd)
         return kept;
     checkOutputBound();
-    flushOutput();
+    writeOutput();
     if (inputStream.atEnd) // the write failed: the run stops here
         return 0;
 

@@ -21,6 +21,7 @@
 #include <string>
 
 #include "char_value.h"
+#include "output/output_stream.h"
 #include "platform/byte_streams.h"
 
 #ifndef TIVLAR_BUFFER_SIZE
@@ -61,31 +62,16 @@ struct InputStream {
     std::string failure;                 // its reason
 };
 
-// The element type of the output buffer. It is not a character type, so the
-// compiler knows that a byte stored in the buffer cannot change the stream's
-// own pointer (or any other state) and need not reload it after each byte.
-enum class OutputByte : unsigned char {};
-
-struct OutputStream {
-    ByteSink sink{};
-    OutputByte *next = nullptr; // where the next byte goes
-    bool failed = false;        // a write failed: the rest is dropped and the run fails
-    std::string failure;        // its reason
-};
-
 // Read the document from `source` and write it to `sink`, from an empty
 // buffer each.
-void attachSource(ByteSource source);
-void attachSink(ByteSink sink);
+void attachInput(ByteSource source);
+void attachOutput(ByteSink sink);
 // Write out what is buffered, at the end of the conversion.
 void finishOutput();
 
 // Flush the output, then fill the input buffer afresh. Returns the first new
 // byte, counted, or endOfInput when the file is exhausted.
 CharValue refillAndRead();
-// Write out the buffered output if it holds an input buffer's worth or
-// more: for the writer of RTF letters, once before each letter.
-void flushFullOutput();
 // Make at least `wanted` (at most maxLookahead) unread bytes available, as
 // far as the file has them: flush the output, move the unread bytes to the
 // start of the buffer and read more after them. Returns the number of unread

@@ -1,6 +1,6 @@
 // The forms in which the output can be written, and how much longer than
 // the input each can make it. The conversion state holds the one chosen for
-// a run (state.h); the writers of src/output/ read it.
+// a run (engine/state.h), and the engine hands it to the writers here.
 #pragma once
 
 #include <cstddef>
@@ -33,7 +33,7 @@ constexpr std::size_t outputGrowth(OutputForm form)
     return rtfGroupLongest;
 }
 
-// The most output the buffer holds per input buffer read (stream.h). It is
+// The most output the buffer holds per input buffer read (engine/stream.h). It is
 // the growth per byte, except for RTF: its letters, the one output that
 // grows more, flush the buffer once it holds an input buffer's worth
 // (flushFullOutput), so that it holds less than that plus a letter, plus

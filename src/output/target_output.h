@@ -1,15 +1,18 @@
 // How target codes and copied bytes reach the output: the one door through
-// which every byte the engine writes goes (plain text of UTF-8 output has
-// its own copy path beside it, plain_copy_utf8.h), and the only place that
-// looks at the output form (output_form.h) once the form is chosen. The engine
-// decides which code or which byte to write; this decides what it looks like.
+// which every byte the engine writes goes (the engine's plain-copy loops
+// store the bytes they copy as read through a position of their own, and
+// write everything else with the writers here), and the only place that
+// looks at the output form (output_form.h) once the form is chosen. The
+// engine decides which code or which byte to write; this decides what it
+// looks like.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <cstring>
 
-#include "engine/state.h"
+#include "output_form.h"
+#include "output_stream.h"
 
 // The output bytes of a letter or a decoded byte: the first `length` of
 // `bytes`. Each entry is written whole, its length byte too, in one store,
@@ -50,21 +53,21 @@ inline OutputByte *putEntry(OutputByte *out, const Utf8Bytes &entry)
 // for the forms whose output per input byte is bounded (output_form.h);
 // an RTF group needs the check of writeUnicodeLetter first.
 template <OutputForm form>
-inline OutputByte *putCopiedByte(OutputByte *out, CharValue byte)
+inline OutputByte *putCopiedByte(OutputByte *out, unsigned char byte)
 {
     static_assert(form != OutputForm::rtfGroups);
     if (form == OutputForm::utf8Text && byte >= 0x80)
-        return putEntry(out, windows1252Utf8[std::size_t(byte)]);
+        return putEntry(out, windows1252Utf8[byte]);
     *out = static_cast<OutputByte>(byte);
     return out + 1;
 }
 
 template <OutputForm form>
-inline OutputByte *putTargetCode(OutputByte *out, CharValue code)
+inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 {
     static_assert(form != OutputForm::rtfGroups);
     if (form == OutputForm::utf8Text)
-        return putEntry(out, utf8Letters[std::size_t(code)]);
+        return putEntry(out, utf8Letters[code]);
     *out = static_cast<OutputByte>(code);
     return out + 1;
 }
@@ -72,34 +75,34 @@ inline OutputByte *putTargetCode(OutputByte *out, CharValue code)
 // A byte of the input that is written as it is: in UTF-8 text output
 // decoded from Windows-1252, otherwise as read. ASCII is the same in every
 // form, so the form is only asked for the bytes above it.
-inline void writeCopiedByte(CharValue byte)
+inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte)
 {
-    if (byte >= 0x80 && outputForm == OutputForm::utf8Text) {
-        outputStream.next = putCopiedByte<OutputForm::utf8Text>(outputStream.next, byte);
+    if (byte >= 0x80 && form == OutputForm::utf8Text) {
+        stream.next = putCopiedByte<OutputForm::utf8Text>(stream.next, byte);
         return;
     }
-    *outputStream.next++ = static_cast<OutputByte>(byte);
+    *stream.next++ = static_cast<OutputByte>(byte);
 }
 
-// The letter of a target code in the Unicode form chosen: UTF-8, or an RTF
-// group (unicode_letters.cpp, beside the table of letters).
-void writeUnicodeLetter(CharValue code);
+// The letter of a target code in a Unicode form: UTF-8, or an RTF group
+// (unicode_letters.cpp, beside the table of letters).
+void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code);
 
 // The door for target codes: a code (0..255) the converter has decided on,
 // as the font's byte, or as the Unicode letter it stands for.
-inline void writeTargetCode(CharValue code)
+inline void writeTargetCode(OutputStream &stream, OutputForm form, unsigned char code)
 {
-    if (outputForm == OutputForm::fontCodes) {
-        *outputStream.next++ = static_cast<OutputByte>(code);
+    if (form == OutputForm::fontCodes) {
+        *stream.next++ = static_cast<OutputByte>(code);
         return;
     }
-    writeUnicodeLetter(code);
+    writeUnicodeLetter(stream, form, code);
 }
 
 // Whether the output keeps the font's positions: only then are the RTF
 // escapes of accented letters moved to the font's codes. A Unicode font
 // keeps é where Windows-1252 does.
-inline bool fontOutput()
+constexpr bool keepsFontPositions(OutputForm form)
 {
-    return outputForm == OutputForm::fontCodes;
+    return form == OutputForm::fontCodes;
 }

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "engine/stream.h"
-#include "output/target_output.h"
+#include "output_stream.h"
+#include "target_output.h"
 
 namespace {
 
@@ -113,14 +113,14 @@ static_assert(rtfOf(0x1E5B).length == 13 && rtfOf(0x0101).length == 12);
 
 extern const std::array<Utf8Bytes, 256> utf8Letters = utf8LetterEntries;
 
-void writeUnicodeLetter(CharValue code)
+void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code)
 {
-    if (outputForm == OutputForm::utf8Text) {
-        outputStream.next = putTargetCode<OutputForm::utf8Text>(outputStream.next, code);
+    if (form == OutputForm::utf8Text) {
+        stream.next = putTargetCode<OutputForm::utf8Text>(stream.next, code);
         return;
     }
-    flushFullOutput();
-    const RtfGroup &group = rtfLetters[std::size_t(code)];
-    std::memcpy(outputStream.next, group.bytes, sizeof group.bytes);
-    outputStream.next += group.length;
+    flushFullOutput(stream);
+    const RtfGroup &group = rtfLetters[code];
+    std::memcpy(stream.next, group.bytes, sizeof group.bytes);
+    stream.next += group.length;
 }

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "output/target_output.h"
+#include "target_output.h"
 
 namespace {
 

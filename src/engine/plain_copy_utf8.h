@@ -7,7 +7,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "engine/char_io.h"
+#include "char_io.h"
 #include "output/target_output.h"
 
 // Sixteen bytes decoded at once need a byte shuffle, which x86 processors
@@ -156,7 +156,7 @@ inline bool passUtf8Stop(const unsigned char *&in, OutputByte *&out)
 // (copyToStop), and each byte above 0x7F decoded in between.
 inline void copyPlainTextAsUtf8(CharValue first)
 {
-    writeCopiedByte(first);
+    writeByte(first);
     const unsigned char *in = inputStream.next;
     OutputByte *out = outputStream.next;
     do
@@ -172,7 +172,7 @@ inline void copyPlainTextAsUtf8(CharValue first)
 // 0x80-0x9F one by one.
 [[gnu::target("ssse3")]] inline void copyPlainTextAsUtf8ByChunks(CharValue first)
 {
-    writeCopiedByte(first);
+    writeByte(first);
     const unsigned char *in = inputStream.next;
     OutputByte *out = outputStream.next;
     do

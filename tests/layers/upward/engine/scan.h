@@ -1,0 +1,3 @@
+// Reaches up into the front end.
+#pragma once
+#include "frontend/options.h"
