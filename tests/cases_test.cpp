@@ -237,6 +237,25 @@ const Case cases[] = {
     // One fallback character is assumed: after \\uc0 the escape after the
     // letter is a letter of its own, and is still taken for the fallback.
     {"UnicodeOneFallbackAssumed", "\\uc0\\u233\\'e9", "\\uc0\\'82"},
+
+    // Curly double quotes, as word processors put them for a typed '"': in
+    // a region, before a letter for which '"' has a row, they act as '"';
+    // before anything else they stay, and what follows is read afresh.
+    {"CurlyQuoteBytes", "|<147>siva <148>Siva <147>n<148>N a<147>s|", "<247>iva <248>iva <164><165> a<247>"},
+    {"CurlyQuoteBytesBeforeOtherKept", "|<147>aa<148> <147>x <147>.r<148>|b", "<147><224><148> <147>x <147><231><148>b"},
+    {"CurlyQuoteByteThenBarEndsRegion", "|<147>|aa", "<147>aa"},
+    {"CurlyQuoteByteAtEnd", "|<148>", "<148>"},
+    {"CurlyQuoteByteThenVowelAtEnd", "|<147>a", "<147>a", Ends::early},
+    {"StraightQuoteUnchanged", "|\"siva \"x|", "<247>iva x"},
+    {"CurlyQuoteControlWords", "|\\ldblquote siva\\rdblquote Siva|", "<247>iva<248>iva"},
+    {"CurlyQuoteControlWordBeforeOther", "|\\ldblquote aa\\rdblquote |", "\\ldblquote <224>\\rdblquote "},
+    {"CurlyQuoteControlWordWithoutSpace", "|\\ldblquote\\'e2|", "\\ldblquote\\'e0"},
+    {"CurlyQuoteHexEscapes", "|\\'93siva\\'94n|", "<247>iva<164>"},
+    {"CurlyQuoteHexEscapeBeforeOther", "|\\'93aa\\'94|", "\\'93<224>\\'94"},
+    {"CurlyQuoteUnicodeEscapes", "|\\u8220\\'93siva \\u8221 ?n \\u8220?S \\u8221 \\'94N|", "<247>iva <164> <248> <165>"},
+    {"CurlyQuoteUnicodeEscapeBeforeOther", "|\\u8220\\'93aa\\u8221?|", "\\u8220\\'93<224>\\u8221?"},
+    {"CurlyQuoteUnicodeEscapeWithoutFallback", "|\\u8220 siva|", "\\u8220 siva"},
+    {"CurlyQuoteFormsOutsideRegionsUnchanged", "<147>siva \\ldblquote siva \\'93siva \\u8220\\'93siva", "<147>siva \\ldblquote siva \\'93siva \\u8220\\'93siva"},
     {"RtfFragment",
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'e9 |k.r.s.naa| \\'ab|\\'e2|\\'bb\\par\r\n}",
      "{\\rtf1\\ansi{\\fonttbl\\f0\\froman Times;}\\f0\\fs24 Caf\\'82 k<231><249><245><224> \\'df\\'e0\\'fb\\par\r\n}"},
@@ -296,6 +315,9 @@ const Case unicodeCases[] = {
     {"RtfControlWordsInRegion", "{\\rtf1 |\\keepn aa\\fs24ee|}", "{\\rtf1 \\keepn {\\uc1\\u257?}\\fs24{\\uc1\\u275?}}"},
     {"RtfEarlyEnd", "{\\rtf1 |a", "{\\rtf1 a", Ends::early},
     {"RtfLongestUnicodeEscapeAsRead", "{\\rtf1 x\\u-65303 \\'e9y\\u-65303 ?}", "{\\rtf1 x\\u-65303 \\'e9y\\u-65303 ?}"},
+    {"TextCurlyQuotes", "|<147>siva| <147>|<147>aa<148>|<148>", "śiva ““ā””"},
+    {"RtfCurlyQuotes", "{\\rtf1 |\\ldblquote siva\\rdblquote \\'93n\\u8221\\'94S\\ldblquote aa|}",
+     "{\\rtf1 {\\uc1\\u347?}iva\\rdblquote {\\uc1\\u241?}{\\uc1\\u346?}\\ldblquote {\\uc1\\u257?}}"},
     {"RtfRawLetterGrowsMost", "{\\rtf1 |<226><226>|", "{\\rtf1 {\\uc1\\u257?}{\\uc1\\u257?}"},
 };
 // clang-format on

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "char_value.h"
 #include "output/output_form.h"
 #include "stream.h"
 
@@ -55,8 +56,15 @@ private:
     void writeLongVowel();
 };
 
-// The backslash in current: a control symbol, or an RTF hex escape.
-void handleBackslash();
+// The backslash in current: a control symbol, an RTF hex escape, or a
+// curly quote's escape or control word that stands for '"' (its sequence
+// written through `converter`).
+void handleBackslash(Converter &converter);
+
+// Whether '"' followed by `after` makes a sequence, and writing it: for a
+// curly double quote, which stands for '"' before such a letter only.
+bool startsQuoteSequence(CharValue after);
+void writeQuoteSequence(Converter &converter, CharValue after);
 // An escape whose backslash and apostrophe have been read, inside a coded
 // region and outside one.
 void translateEscapeCoded();

@@ -11,6 +11,22 @@
 
 namespace {
 
+// A curly double quote typed as its Windows-1252 byte: before a letter for
+// which '"' has a row it is that mark, and the two make the row's letter;
+// before anything else it is a quotation mark, written as it is, and the
+// character after it is read afresh (the '"' would drop it: a real
+// quotation mark must not vanish).
+void curlyQuote(DiacriticConverter &converter)
+{
+    const CharValue after = peekChar(0);
+    if (!startsQuoteSequence(after)) {
+        writeByte(current);
+        return;
+    }
+    skipChars(1);
+    writeQuoteSequence(converter, after);
+}
+
 using MarkOperation = void (*)(DiacriticConverter &converter);
 
 struct MarkRow {
@@ -19,7 +35,7 @@ struct MarkRow {
 };
 
 // The bytes that start a mark operation: the six prefix marks, the
-// backslash, and ñ Ñ ç Ç. This is the one list of them: the character
+// backslash, ñ Ñ ç Ç, and the curly double quotes. This is the one list of them: the character
 // classes below and dispatchMark both read it.
 constexpr MarkRow markRows[] = {
     {'"', [](DiacriticConverter &c) { c.afterQuote(); }},
@@ -27,12 +43,14 @@ constexpr MarkRow markRows[] = {
     {'.', [](DiacriticConverter &c) { c.afterDot(); }},
     {':', [](DiacriticConverter &c) { c.afterColon(); }},
     {';', [](DiacriticConverter &c) { c.afterSemicolon(); }},
-    {'\\', [](DiacriticConverter &) { handleBackslash(); }},
+    {'\\', [](DiacriticConverter &c) { handleBackslash(c); }},
     {'_', [](DiacriticConverter &c) { c.afterUnderscore(); }},
     {smallNTilde, [](DiacriticConverter &) { routeAccentedN(); }},
     {capitalNTilde, [](DiacriticConverter &) { routeAccentedN(); }},
     {smallCCedilla, [](DiacriticConverter &) { routeAccentedS(); }},
     {capitalCCedilla, [](DiacriticConverter &) { routeAccentedS(); }},
+    {leftDoubleQuote, [](DiacriticConverter &c) { curlyQuote(c); }},
+    {rightDoubleQuote, [](DiacriticConverter &c) { curlyQuote(c); }},
 };
 
 // The operation of each mark byte, null for every other byte.

@@ -52,6 +52,12 @@ inline constexpr std::uint8_t capitalNTilde = 0xD1;  // Ñ
 inline constexpr std::uint8_t smallCCedilla = 0xE7;  // ç
 inline constexpr std::uint8_t capitalCCedilla = 0xC7; // Ç
 
+// The curly double quotes of Windows-1252, which word processors put in
+// place of a typed '"' as it is typed; inside a region they stand for '"'
+// where it makes a sequence.
+inline constexpr std::uint8_t leftDoubleQuote = 0x93;  // “
+inline constexpr std::uint8_t rightDoubleQuote = 0x94; // ”
+
 inline constexpr AccentedLetter accentedLetters[] = {
     {smallNTilde, accentedNLowerCode},
     {capitalNTilde, accentedNUpperCode},

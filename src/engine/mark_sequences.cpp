@@ -135,6 +135,8 @@ constexpr SequenceRow accentedSequences[] = {
     {'s', &Converter::accentedSLower},
 };
 
+constexpr std::array<std::uint8_t, 256> accentedPositions = indexRows(accentedSequences);
+
 // ':' followed by (M, s and S form no sequence):
 constexpr SequenceRow colonSequences[] = {
     {'N', writeMarkedNUpper},
@@ -214,4 +216,15 @@ void writeMarkedMLower() { writeCode(markedMLowerCode); }
 std::uint8_t dotSequenceCode(unsigned char after)
 {
     return dotCodes[after];
+}
+
+bool startsQuoteSequence(CharValue after)
+{
+    return after != endOfInput && accentedPositions[std::uint8_t(after)] != 0;
+}
+
+void writeQuoteSequence(Converter &converter, CharValue after)
+{
+    lookahead = after;
+    writeSequence<accentedSequences>(converter);
 }

@@ -1,4 +1,6 @@
 // The scan loop and RTF backslash handling.
+#include <cstring>
+
 #include "char_io.h"
 #include "converter.h"
 #include "escape_tables.h"
@@ -118,6 +120,70 @@ bool translateUnicodeEscape()
     return true;
 }
 
+// A curly double quote as RTF writes it, after its backslash and the
+// character after that (`first`), the bytes from `at` on: the hex escapes
+// \'93 and \'94, the Unicode escapes \u8220 and \u8221 with a space or
+// not and their fallback ("?" or a hex escape), and the control words
+// \ldblquote and \rdblquote with their delimiting space. Where the letter
+// right after it has a row for '"', the length of the form with that
+// letter; 0 otherwise.
+std::size_t curlyQuoteLength(CharValue first, const unsigned char *at, std::size_t available)
+{
+    const auto byteAt = [at, available](std::size_t i) { return i < available ? int(at[i]) : -1; };
+    const auto isHexDigit = [](int c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+    };
+    const auto startsWith = [at, available](const char *text, std::size_t length) {
+        return available >= length && std::memcmp(at, text, length) == 0;
+    };
+    std::size_t length = 0;
+    if (first == '\'') {
+        if (byteAt(0) != '9' || (byteAt(1) != '3' && byteAt(1) != '4'))
+            return 0;
+        length = 2;
+    } else if (first == 'u') {
+        if (!startsWith("822", 3) || (byteAt(3) != '0' && byteAt(3) != '1'))
+            return 0;
+        length = byteAt(4) == ' ' ? 5 : 4;
+        if (byteAt(length) == '?')
+            length += 1;
+        else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
+                 isHexDigit(byteAt(length + 3)))
+            length += 4;
+        else
+            return 0;
+    } else if (first == 'l' || first == 'r') {
+        if (!startsWith("dblquote ", 9))
+            return 0;
+        length = 9;
+    } else {
+        return 0;
+    }
+    const int letter = byteAt(length);
+    return letter >= 0 && startsQuoteSequence(letter) ? length + 1 : 0;
+}
+
+// The longest of those forms: "8221 \'94" and the letter.
+inline constexpr std::size_t longestCurlyQuoteForm = 10;
+static_assert(maxLookahead >= longestCurlyQuoteForm);
+
+// Inside a region, a curly double quote before a letter for which '"' has
+// a row stands for '"': the two make the row's letter. True when one was
+// taken; anything else is left unread.
+bool translateCurlyQuote(Converter &converter)
+{
+    if (lookahead != '\'' && lookahead != 'u' && lookahead != 'l' && lookahead != 'r')
+        return false;
+    const UnreadBytes ahead = lookAhead(longestCurlyQuoteForm);
+    const std::size_t length = curlyQuoteLength(lookahead, ahead.bytes, ahead.count);
+    if (length == 0)
+        return false;
+    const unsigned char letter = ahead.bytes[length - 1];
+    skipChars(length);
+    writeQuoteSequence(converter, letter);
+    return true;
+}
+
 // Inside a coded region a control word must reach the reader as written:
 // converted, it would be lost as formatting and shown as stray text. After
 // its first letter, its other letters and then its parameter (digits, with
@@ -146,9 +212,11 @@ void copyControlWordRest()
 // opens nor closes a region. Inside a region the rest of a control word
 // passes through as well. An apostrophe starts a hex escape, and a u may
 // start a Unicode escape with its fallback.
-inline void scanBackslash()
+inline void scanBackslash(Converter &converter)
 {
     lookahead = readChar();
+    if (codedRegion && translateCurlyQuote(converter))
+        return;
     if (lookahead == '\'') {
         if (codedRegion)
             translateEscapeCoded();
@@ -178,7 +246,7 @@ void scan(Converter &converter)
         // outside coded regions; within a region, convertRegion hands it to
         // the same handler.
         if (current == '\\')
-            scanBackslash();
+            scanBackslash(converter);
         else if (codedRegion)
             converter.convertRegion();
         else if (current == '|')
@@ -213,9 +281,9 @@ void Converter::run()
 
 // The same for dispatchMark. The scan loop has the body inlined, since it
 // runs there for every backslash of a document.
-void handleBackslash()
+void handleBackslash(Converter &converter)
 {
-    scanBackslash();
+    scanBackslash(converter);
 }
 
 void translateEscapeCoded()
