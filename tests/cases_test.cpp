@@ -543,3 +543,147 @@ TEST(Conversion, RegionDenseDocumentCrossesBuffers)
 }
 
 } // namespace
+
+// The way back, --from-font: a text decoded through the font's code page,
+// an RTF document's text in the diacritical font decoded and its entry in
+// the font table made a Unicode font, and the documents it refuses. Each
+// row: the options, the input, the output, the exit status and standard
+// error (a refused run writes no output).
+struct FromFontCase {
+    const char *name;
+    std::vector<std::string> options;
+    std::string input;
+    std::string output;
+    int status;
+    std::string err;
+};
+
+void PrintTo(const FromFontCase &c, std::ostream *out)
+{
+    *out << c.name;
+}
+
+const std::vector<FromFontCase> &fromFontCases()
+{
+    const std::vector<std::string> fromFont = {"--from-font"};
+    // A document in Times New Roman with the diacritical font beside it,
+    // and what its font table becomes.
+    const std::string head = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                             "{\\f1\\fnil\\fcharset2 Pradix;}}";
+    const std::string headDecoded = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman\\fcharset0 Times New Roman;}"
+                                    "{\\f1\\fnil\\fcharset0 Times New Roman;}}";
+    const std::string taken = "tivlar: in: decoding the text set in Pradix, the one font the document declares with "
+                              "the symbol character set (\\fcharset2)\n";
+    const std::string replaced = "tivlar: in: font \\f1 Pradix replaced by Times New Roman (\\fcharset0)\n";
+    const std::string notes = taken + replaced;
+    const std::string refused = "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: ";
+    const std::string a = "{\\uc1\\u257?}", r = "{\\uc1\\u7771?}";
+
+    // clang-format off
+    static const std::vector<FromFontCase> rows = {
+        // Text: every byte through the code page, to UTF-8.
+        {"TextEmpty", fromFont, "", "", 0, ""},
+        {"TextLettersMovedAndKept", fromFont, "K<231><249><245><224> caf<130> <223>x<251> <222>|<222>| \\'e0<13><10>", "Kṛṣṇā café «x» «|«| \\'e0<13><10>", 0, ""},
+        {"TextUnassignedByteKept", fromFont, "<157><129><128>", "<194><157>üÇ", 0, ""},
+
+        // RTF: the bytes and escapes of the font's text decoded, the rest as it is.
+        {"RtfBytesOfTheFont", fromFont, head + "{\\f1 K<231><130>} K<231><130>}", headDecoded + "{\\f1 K" + r + "\\'e9} K<231><130>}", 0, notes},
+        {"RtfHexEscapesEitherCase", fromFont, head + "\\f1 \\'e0\\'E7\\'82\\'df\\'41}", headDecoded + "\\f1 " + a + r + "\\'e9\\'ab\\'41}", 0, notes},
+        {"RtfSymbolUnicodeEscapes", fromFont, head + "\\f1 \\u61664\\'e0\\u-3865 ?\\u-3934?}", headDecoded + "\\f1 " + a + r + "\\'f3}", 0, notes},
+        {"RtfOtherUnicodeEscapeAndFallbackKept", fromFont, head + "\\f1 \\u8217\\'e0\\u257?x}", headDecoded + "\\f1 \\u8217\\'e0\\u257?x}", 0, notes},
+        {"RtfFallbackCountFollowed", fromFont, head + "\\f1\\uc2 \\u61664\\'e0\\'e0<224>{\\uc0\\u61664 <224>}}", headDecoded + "\\f1\\uc2 " + a + a + "{\\uc0" + a + a + "}}", 0, notes},
+        {"RtfGroupsGiveTheFontBack", fromFont, head + "\\f1 <224>{\\f0 <224>{\\f1 <224>}<224>}<224>}", headDecoded + "\\f1 " + a + "{\\f0 <224>{\\f1 " + a + "}<224>}" + a + "}", 0, notes},
+        {"RtfPlainGoesBackToTheDefault", fromFont, head + "\\f1 <224>\\plain <224>}", headDecoded + "\\f1 " + a + "\\plain <224>}", 0, notes},
+        {"RtfDefaultFontIsTheFont", fromFont, "{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset2 Pradix;}}<224>\\f0 <224>\\plain <224>}",
+         "{\\rtf1\\deff1{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fcharset0 Times New Roman;}}" + a + "\\f0 <224>\\plain " + a + "}", 0, taken + replaced},
+        {"RtfAssociatedFonts", fromFont,
+         head + "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\hich\\af1\\dbch\\af0\\loch\\f1 <224>}{\\f0\\hich\\af1 <224>}{\\f1\\dbch\\af0 <224>}{\\f1\\loch\\af0 <224>}}",
+         headDecoded + "{\\rtlch\\fcs1 \\af0 \\ltrch\\fcs0 \\hich\\af1\\dbch\\af0\\loch\\f1 " + a + "}{\\f0\\hich\\af1 " + a + "}{\\f1\\dbch\\af0 " + a + "}{\\f1\\loch\\af0 <224>}}", 0, notes},
+        {"RtfDestinationsWithoutTextKept", fromFont,
+         head + "\\f1 {\\stylesheet{\\s0\\f1 Normal<224>;}}{\\*\\listtable{\\leveltext \\'02\\'00.;}}{\\info{\\title <224>}}{\\*\\bkmkstart <224>}{\\colortbl;\\red0<224>;}<224>}",
+         headDecoded + "\\f1 {\\stylesheet{\\s0\\f1 Normal<224>;}}{\\*\\listtable{\\leveltext \\'02\\'00.;}}{\\info{\\title <224>}}{\\*\\bkmkstart <224>}{\\colortbl;\\red0<224>;}" + a + "}", 0, notes},
+        {"RtfBinaryDataKept", fromFont, head + "\\f1 \\bin3 <224>\\}<224><224>}", headDecoded + "\\f1 \\bin3 <224>\\}" + a + a + "}", 0, notes},
+        {"RtfMixedFonts", fromFont, head + "\\f0 caf\\'e9 \\u233\\'e9 {\\f1 caf\\'82 r<224>ma}}", headDecoded + "\\f0 caf\\'e9 \\u233\\'e9 {\\f1 caf\\'e9 r" + a + "ma}}", 0, notes},
+        {"RtfFontTableWithoutGroups", fromFont, "{\\rtf1{\\fonttbl\\f0\\froman Times;\\f1\\fcharset2 Pradix;}\\f1 <224>}", "{\\rtf1{\\fonttbl\\f0\\froman Times;\\f1\\fcharset0 Times;}\\f1 " + a + "}", 0,
+         taken + "tivlar: in: font \\f1 Pradix replaced by Times (\\fcharset0)\n"},
+        {"RtfAlternativeNameGoesWithTheName", fromFont, "{\\rtf1{\\fonttbl{\\f1\\fcharset2{\\*\\panose 0}Pradix{\\*\\falt Pradix Old};}}\\f1 <224>}", "{\\rtf1{\\fonttbl{\\f1\\fcharset0{\\*\\panose 0}Times New Roman;}}\\f1 " + a + "}", 0,
+         "tivlar: in: decoding the text set in Pradix, the one font the document declares with the symbol character set (\\fcharset2)\n"
+         "tivlar: in: font \\f1 Pradix replaced by Times New Roman (\\fcharset0)\n"},
+        {"RtfFontNamedInAnyCase", {"--from-font", "--font", "pradix two"}, "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f3\\fcharset0 PRADIX Two;}}\\f3 <224>}", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f3\\fcharset0 Times;}}\\f3 " + a + "}", 0,
+         "tivlar: in: decoding the text set in pradix two\ntivlar: in: font \\f3 PRADIX Two replaced by Times (\\fcharset0)\n"},
+        {"RtfTwoFontsNamed", {"--from-font", "--font", "A", "--font=B", "--unicode-font", "Noto Serif"}, "{\\rtf1{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f2 C;}}\\f0 <224>\\f1 <231>\\f2 <224>}",
+         "{\\rtf1{\\fonttbl{\\f0 Noto Serif;}{\\f1 Noto Serif;}{\\f2 C;}}\\f0 " + a + "\\f1 " + r + "\\f2 <224>}", 0,
+         "tivlar: in: decoding the text set in A\ntivlar: in: decoding the text set in B\n"
+         "tivlar: in: font \\f0 A replaced by Noto Serif (\\fcharset0)\ntivlar: in: font \\f1 B replaced by Noto Serif (\\fcharset0)\n"},
+
+        // Refused, with the document's fonts listed; nothing written.
+        {"RtfUnknownFontRefused", {"--from-font", "--font", "Gentium"}, head + "\\f1 <224>}", "", 1,
+         refused + "the document has no font named Gentium; its fonts are Times New Roman (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
+        {"RtfNoSymbolFontRefused", fromFont, "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1 Pradix;}}\\f1 <224>}", "", 1,
+         refused + "no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
+        {"RtfTwoSymbolFontsRefused", fromFont, "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1\\fcharset2 Pradix;}}\\f1 <224>}", "", 1,
+         refused + "more than one font of the document is declared with the symbol character set (\\fcharset2); its fonts are Symbol (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
+        {"RtfWithoutFontTableRefused", fromFont, "{\\rtf1 <224>}", "", 1,
+         refused + "no font of the document is declared with the symbol character set (\\fcharset2); it has no font table; name the diacritical font with --font\n"},
+    };
+    // clang-format on
+    return rows;
+}
+
+class FromFontConversion : public testing::TestWithParam<FromFontCase> {};
+
+TEST_P(FromFontConversion, WritesExpectedBytes)
+{
+    const FromFontCase &c = GetParam();
+    ScratchFolder folder;
+    const std::string input = bytes(c.input);
+    writeFile(folder / "in", input);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"in", "out"});
+    const RunResult run = runTivlar(args, folder.path());
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(notation(run.err), notation(c.err));
+    if (c.status == 0) {
+        EXPECT_EQ(notation(readFile(folder / "out")), notation(bytes(c.output)));
+        EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
+                  std::string::npos);
+    } else {
+        EXPECT_FALSE(fileExists(folder / "out"));
+        EXPECT_EQ(run.out, banner);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FromFontConversion, testing::ValuesIn(fromFontCases()),
+                         [](const testing::TestParamInfo<FromFontCase> &param) { return std::string(param.param.name); });
+
+// A document many buffers long decodes as its pieces do, wherever the
+// buffers end: a text of every byte, whose output is up to three times the
+// input, and an RTF run of the font, whose letters grow thirteen times.
+TEST(FromFontConversion, GrowingOutputCrossesBuffers)
+{
+    std::string piece;
+    for (int byte = 0; byte < 256; ++byte)
+        piece += static_cast<char>(byte);
+    const std::string fontTable = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Pradix;}}";
+    const std::string rtfPiece = "\xE0\xE7\\'e0\\u61664?{\\b \x82}x\r\n";
+    for (const bool rtf : {false, true}) {
+        ScratchFolder folder;
+        const std::string start = rtf ? fontTable : "", part = rtf ? rtfPiece : piece;
+        writeFile(folder / "one", start + part + (rtf ? "}" : ""));
+        std::string many = start;
+        for (int i = 0; i < 3000; ++i)
+            many += part;
+        writeFile(folder / "many", many + (rtf ? "}" : ""));
+        ASSERT_EQ(runTivlar({"-q", "--from-font", "one", "one-out"}, folder.path()).status, 0);
+        ASSERT_EQ(runTivlar({"-q", "--from-font", "many", "many-out"}, folder.path()).status, 0);
+        std::string once = readFile(folder / "one-out");
+        const std::size_t head = rtf ? once.find(';') + 3 : 0;
+        const std::string decodedHead = once.substr(0, head);
+        const std::string decodedPart = once.substr(head, once.size() - head - (rtf ? 1 : 0));
+        std::string expected = decodedHead;
+        for (int i = 0; i < 3000; ++i)
+            expected += decodedPart;
+        expected += rtf ? "}" : "";
+        EXPECT_TRUE(readFile(folder / "many-out") == expected) << (rtf ? "RTF" : "text");
+    }
+}

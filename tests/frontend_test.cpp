@@ -103,6 +103,23 @@ const std::vector<CommandLineCase> &commandLines()
         {"UnicodeText", {{"in", "|aa|"}}, {"-u", "in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", "\xC4\x81"}}},
         {"UnicodeBetweenTheNames", {{"in", "{\\rtf1 |aa|}"}}, {"in", "--unicode", "out"}, "", banner + report(12), "", 0, {{"in", "{\\rtf1 |aa|}"}, {"out", "{\\rtf1 {\\uc1\\u257?}}"}}},
         {"UnicodeStandardStreams", {}, {"-q", "-u", "-", "-"}, "|.r|", "\xE1\xB9\x9B", "", 0, {}},
+
+        // The way back from the font's codes: one direction at a time, the
+        // font options only with it, and a refused document writes nothing.
+        {"FromFontWithUnicodeRefused", {{"in", "x"}}, {"--from-font", "-u", "in", "out"}, "", banner + help, "\n\aError: --from-font and -u cannot be given together: one direction at a time.\n", 1, {{"in", "x"}}},
+        {"FontWithoutFromFontRefused", {{"in", "x"}}, {"--font", "Pradix", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font.\n", 1, {{"in", "x"}}},
+        {"UnicodeFontWithoutFromFontRefused", {{"in", "x"}}, {"--unicode-font=Arial", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font.\n", 1, {{"in", "x"}}},
+        {"FontWithoutNameRefused", {{"in", "x"}}, {"in", "--from-font", "--font"}, "", banner + help, "\n\aError: option --font needs a font name.\n", 1, {{"in", "x"}}},
+        {"FromFontText", {{"in", "\xE0.\xE7"}}, {"--from-font", "in", "out"}, "", banner + report(3), "", 0, {{"in", "\xE0.\xE7"}, {"out", "\xC4\x81.\xE1\xB9\x9B"}}},
+        {"FromFontRtfNamesTheFont", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 \xE0}"}}, {"--from-font", "in", "out"}, "", banner + report(57),
+         "tivlar: in: decoding the text set in Pradix, the one font the document declares with the symbol character set (\\fcharset2)\n"
+         "tivlar: in: font \\f1 Pradix replaced by Times (\\fcharset0)\n", 0,
+         {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 \xE0}"}, {"out", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset0 Times;}}\\f1 {\\uc1\\u257?}}"}}},
+        {"FromFontQuietSaysNothing", {}, {"-q", "--from-font", "--font", "pradix", "-", "-"}, "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Pradix;}}\xE0}", "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}{\\uc1\\u257?}}", "", 0, {}},
+        {"FromFontRefusalKeepsOutput", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "earlier work"}}, {"--from-font", "in", "out"}, "", banner,
+         "\n\aError: no font of the document can be taken for the diacritical font.\n"
+         "tivlar: in: no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0); name the diacritical font with --font\n", 1,
+         {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "earlier work"}}},
         {"Quiet", {{"in", "|aa|"}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"QuietBetweenTheNames", {{"in", "|aa|"}}, {"in", "--quiet", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"QuietKeepsErrors", {}, {"-q", "missing", "out"}, "", "", openError + "tivlar: missing: No such file or directory\n", 1, {}},

@@ -65,6 +65,7 @@ struct Manual {
     std::map<std::string, int> sequences;                            // typed -> code
     std::vector<std::array<std::string, 4>> escapes;                 // escape, outside, inside, character
     std::map<int, Letter> letters;                                   // code -> its Unicode letter
+    std::map<int, std::array<std::string, 3>> codePage;              // byte -> character, code point, reading
 };
 
 Manual readManual()
@@ -87,6 +88,8 @@ Manual readManual()
             const std::string escape = typedBytes(cells[0]);
             auto result = [&](const std::string &cell) { return cell == "unchanged" ? escape : typedBytes(cell); };
             manual.escapes.push_back({escape, result(cells[2]), result(cells[3]), cells[1]});
+        } else if (header.size() == 5 && header[0] == "Byte" && cells.size() == 5) {
+            manual.codePage[std::stoi(cells[0], nullptr, 16)] = {cells[2], cells[3], cells[4]};
         } else if (header.size() == 7 && header[0] == "Code" && header[1] == "Letter" && cells.size() == 7) {
             // Two letters a row: code, letter, code point, a blank, and again.
             for (const std::size_t first : {std::size_t(0), std::size_t(4)})
@@ -269,6 +272,80 @@ TEST(Manual, EscapeRowsWithUnicodeOutput)
     for (std::size_t i = 0; i < forms.size(); ++i) {
         EXPECT_EQ(outside[i], forms[i]) << forms[i] << " outside a region";
         EXPECT_EQ(inside[i], expectedInside[i]) << forms[i] << " inside a region";
+    }
+}
+
+// The code page of the font, against the program and against the manual's
+// other tables: every byte decodes with --from-font to the row's code
+// point; a "letter" row is the letter table's letter of that code, a
+// "moved" row the character of the escape the escape table moves to that
+// byte, and a "Windows-1252" row what -u makes of the byte in a text. And
+// the other way round: every letter code and every byte the escape table
+// writes is read as what it stands for, not as Windows-1252.
+TEST(Manual, CodePageIsWhatFromFontDecodes)
+{
+    const Manual manual = readManual();
+    ASSERT_EQ(manual.codePage.size(), 256u) << "the code page table was not found whole";
+    std::string all, allButBar;
+    for (int byte = 0; byte < 256; ++byte) {
+        all += static_cast<char>(byte);
+        allButBar += byte == '|' ? 'x' : static_cast<char>(byte);
+    }
+    ScratchFolder folder;
+    writeFile(folder / "all", all);
+    writeFile(folder / "all-but-bar", allButBar);
+    ASSERT_EQ(runTivlar({"-q", "--from-font", "all", "decoded"}, folder.path()).status, 0);
+    ASSERT_EQ(runTivlar({"-q", "-u", "all-but-bar", "windows-1252"}, folder.path()).status, 0);
+    // Both outputs are UTF-8, one character per input byte.
+    const auto characters = [](const std::string &utf8) {
+        std::vector<std::string> split;
+        for (std::size_t i = 0; i < utf8.size();) {
+            const auto c = static_cast<unsigned char>(utf8[i]);
+            const std::size_t length = c < 0x80 ? 1 : c < 0xE0 ? 2 : 3;
+            split.push_back(utf8.substr(i, length));
+            i += length;
+        }
+        return split;
+    };
+    const std::vector<std::string> decoded = characters(readFile(folder / "decoded"));
+    const std::vector<std::string> windows1252 = characters(readFile(folder / "windows-1252"));
+    ASSERT_EQ(decoded.size(), 256u);
+    ASSERT_EQ(windows1252.size(), 256u);
+
+    std::map<int, std::string> movedTo; // byte -> the escape moved there, as the escape table says
+    for (const auto &row : manual.escapes) {
+        for (const std::string *result : {&row[1], &row[2]})
+            if (*result != row[0])
+                movedTo[std::stoi(result->substr(2), nullptr, 16)] = row[0];
+    }
+    for (const auto &[byte, row] : manual.codePage) {
+        const auto &[shown, codePoint, reading] = row;
+        const char32_t code = char32_t(std::stoul(codePoint.substr(2), nullptr, 16));
+        EXPECT_EQ(decodeUtf8(decoded[std::size_t(byte)]), code) << "byte " << byte;
+        if (shown.front() != '(') {
+            EXPECT_EQ(decodeUtf8(shown), code) << "byte " << byte << ": " << shown;
+        }
+        const auto letter = manual.letters.find(byte);
+        const auto moved = movedTo.find(byte);
+        if (reading.rfind("letter", 0) == 0) {
+            ASSERT_NE(letter, manual.letters.end()) << "byte " << byte << " is no letter's code";
+            EXPECT_EQ(letter->second.codePoint, code) << "byte " << byte;
+        } else if (reading.rfind("moved", 0) == 0) {
+            ASSERT_NE(moved, movedTo.end()) << "no escape is moved to byte " << byte;
+            EXPECT_NE(reading.find("`" + moved->second + "`"), std::string::npos) << "byte " << byte;
+            EXPECT_EQ(code, char32_t(std::stoi(moved->second.substr(2), nullptr, 16))) << "byte " << byte;
+        } else {
+            EXPECT_EQ(reading, "Windows-1252") << "byte " << byte;
+            EXPECT_EQ(letter, manual.letters.end()) << "byte " << byte << " is a letter's code";
+            if (byte != '|') {
+                EXPECT_EQ(decoded[std::size_t(byte)], windows1252[std::size_t(byte)]) << "byte " << byte;
+            }
+            // A moved escape's byte is read as moved, unless Windows-1252
+            // is the same there (the letter rows of the inside table).
+            if (moved != movedTo.end()) {
+                EXPECT_EQ(manual.letters.count(byte), 1u) << "byte " << byte << " holds " << moved->second;
+            }
+        }
     }
 }
 

@@ -12,13 +12,28 @@ DiacriticConverter theConverter;
 
 } // namespace
 
+namespace {
+
+void runTheConverter(void *)
+{
+    theConverter.run();
+}
+
+} // namespace
+
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form)
+{
+    return convertWith(source, sink, form, runTheConverter, nullptr);
+}
+
+ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
+                             void *context)
 {
     resetConversionState();
     attachInput(source);
     attachOutput(sink);
     outputForm = form;
-    theConverter.run();
+    transform(context);
     finishOutput();
 
     ConversionResult result;

@@ -28,3 +28,13 @@ struct ConversionResult {
 // Every piece of the conversion's state starts afresh. Neither end is
 // opened or closed here.
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form);
+
+// The same frame for a transform of the input side that reads the
+// engine's input stream and writes its output stream itself, the
+// converter of coded regions not involved (formats/from_font.h): the state
+// reset, the ends attached, `transform` run with `context`, the output
+// written out, and what happened. The transform sets the run's times and
+// may choose the output form (whose bound the buffer keeps) once it has
+// looked at the input's first bytes.
+ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
+                             void *context);

@@ -8,6 +8,7 @@
 
 const char *const openError = "\n\nError while opening or closing a file.\n";
 const char *const readWriteError = "\n\nError while reading or writing a file.\n";
+const char *const fontRefused = "\n\aError: no font of the document can be taken for the diacritical font.\n";
 
 std::string shown(const char *name, const char *stream)
 {
@@ -44,7 +45,8 @@ void removePendingTemporary()
 }
 
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
-                    const std::string &shownOutput, bool toStandardOutput, bool unicode)
+                    const std::string &shownOutput, bool toStandardOutput, bool unicode,
+                    const FromFontRequest *fromFont)
 {
     // The output is created or emptied only once the input is known to be
     // readable, so a refused run leaves every file as it was.
@@ -74,8 +76,11 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
         return failed;
     }
 
+    FromFontOutcome fonts;
     const ConversionResult result =
-        convertInput(fileSource(input), fileSink(output), unicode ? LetterForm::unicode : LetterForm::fontCodes);
+        fromFont != nullptr
+            ? convertFromFont(fileSource(input), fileSink(output), *fromFont, fonts)
+            : convertInput(fileSource(input), fileSink(output), unicode ? LetterForm::unicode : LetterForm::fontCodes);
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.
@@ -94,6 +99,12 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
             return {readWriteError, shownInput, inputReason};
         return {readWriteError, shownOutput, outputReason};
     }
+    // A document whose diacritical font cannot be told is refused whole:
+    // nothing of it has been written.
+    if (!fonts.refusal.empty()) {
+        dropTemporary();
+        return {fontRefused, shownInput, fonts.refusal};
+    }
     if (plan.replace) {
         if (!renameOver(temporaryName, plan.target)) {
             const std::string reason = lastError(); // before the removal can change it
@@ -106,6 +117,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     done.bytesRead = result.bytesRead;
     done.elapsedMs = result.elapsedMs;
     done.endedOnWaitingVowel = result.endedOnWaitingVowel;
+    done.notes = fonts.notes;
     return done;
 }
 

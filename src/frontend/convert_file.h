@@ -5,10 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "formats/from_font.h"
 
 // The messages of a conversion that failed.
 extern const char *const openError;
 extern const char *const readWriteError;
+extern const char *const fontRefused;
 
 // How a file is named in a message: its name, or the stream "-" stands for.
 std::string shown(const char *name, const char *stream);
@@ -22,13 +26,16 @@ struct Outcome {
     std::int64_t bytesRead = 0;
     std::int64_t elapsedMs = 0;
     bool endedOnWaitingVowel = false;
+    std::vector<std::string> notes{}; // with --from-font: what was done with the fonts
 };
 
 // Converts the file `inputName` (or "-", standard input) into
-// `outputName` (or standard output), the letters in Unicode or not.
-// Nothing of the output name changes unless the document is complete.
+// `outputName` (or standard output), the letters in Unicode or not, or,
+// with `fromFont`, the font's codes decoded back to Unicode. Nothing of
+// the output name changes unless the document is complete.
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
-                    const std::string &shownOutput, bool toStandardOutput, bool unicode);
+                    const std::string &shownOutput, bool toStandardOutput, bool unicode,
+                    const FromFontRequest *fromFont = nullptr);
 
 // Removes the temporary file of the conversion in progress, if there is
 // one: for the handler of an interruption, which then ends the process.

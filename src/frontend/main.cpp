@@ -54,6 +54,21 @@ int refuseCommandLine(const CommandLine &line)
         complain(("\n\aError: option " + std::string(line.folderlessOption) + " needs a folder.\n").c_str());
         return 1;
     }
+    if (line.namelessOption != nullptr) {
+        printHelp();
+        complain(("\n\aError: option " + std::string(line.namelessOption) + " needs a font name.\n").c_str());
+        return 1;
+    }
+    if (line.fromFont && line.unicode) {
+        printHelp();
+        complain("\n\aError: --from-font and -u cannot be given together: one direction at a time.\n");
+        return 1;
+    }
+    if (line.fontOptions && !line.fromFont) {
+        printHelp();
+        complain("\n\aError: --font and --unicode-font go with --from-font.\n");
+        return 1;
+    }
     if (line.tooManyNames) {
         printUsage();
         complain("\n\aError: too many file names.\n");
@@ -114,12 +129,16 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode);
+    const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode,
+                                        line.fromFont ? &line.fromFontRequest : nullptr);
     if (outcome.message != nullptr) {
         complain(outcome.message);
         explain(outcome.name.c_str(), outcome.reason.c_str());
         return 1;
     }
+    if (!line.quiet)
+        for (const std::string &note : outcome.notes)
+            explain(shownInput.c_str(), note.c_str());
     // An input that ends in a coded region on a vowel still awaiting its
     // partner ends the run without a report.
     if (!outcome.endedOnWaitingVowel && !line.quiet)

@@ -35,6 +35,25 @@ namespace {
 
 constexpr const char *outputDirEquals = "--output-dir=";
 
+// An option that takes a font name, "--name NAME" or "--name=NAME", at
+// argv[at]: its name (moving `at` to it), or nullptr where the word is
+// another option or the name is missing (then `nameless` is set).
+const char *fontNameOf(const char *option, CommandLine &line, int argc, char **argv, int &at)
+{
+    const char *word = argv[at];
+    const std::size_t length = std::strlen(option);
+    if (std::strncmp(word, option, length) != 0 || (word[length] != '\0' && word[length] != '='))
+        return nullptr;
+    line.fontOptions = true;
+    if (word[length] == '=')
+        return word + length + 1;
+    if (at + 1 == argc) {
+        line.namelessOption = word;
+        return nullptr;
+    }
+    return argv[++at];
+}
+
 // One option that sets something for the run, the word at argv[at]; an
 // option with a value moves `at` to it. False for an option not known.
 bool takeOption(CommandLine &line, int argc, char **argv, int &at)
@@ -44,6 +63,14 @@ bool takeOption(CommandLine &line, int argc, char **argv, int &at)
         line.quiet = true;
     } else if (is(word, "-u", "--unicode")) {
         line.unicode = true;
+    } else if (std::strcmp(word, "--from-font") == 0) {
+        line.fromFont = true;
+    } else if (const char *font = fontNameOf("--font", line, argc, argv, at)) {
+        line.fromFontRequest.fonts.emplace_back(font);
+    } else if (const char *unicodeFont = fontNameOf("--unicode-font", line, argc, argv, at)) {
+        line.fromFontRequest.unicodeFont = unicodeFont;
+    } else if (line.namelessOption != nullptr) {
+        return true;
     } else if (is(word, "-d", "--output-dir")) {
         if (at + 1 == argc)
             line.folderlessOption = word;
@@ -81,7 +108,7 @@ CommandLine readCommandLine(int argc, char **argv)
             // Too late to apply to the names before it: refused, not ignored.
             line.lateOption = word;
             break;
-        } else if (line.folderlessOption != nullptr) {
+        } else if (line.folderlessOption != nullptr || line.namelessOption != nullptr) {
             break;
         } else if (std::strcmp(word, "--") == 0) {
             optionsEnded = true;

@@ -114,14 +114,18 @@ int convertIntoFolder(const CommandLine &line)
     for (std::size_t i = 0; i < line.files.size(); ++i) {
         const char *file = line.files[i];
         const Outcome outcome =
-            convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode);
+            convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode,
+                        line.fromFont ? &line.fromFontRequest : nullptr);
         if (outcome.message != nullptr) {
             ++failed;
             reportFailure(file, outcome);
         } else {
             ++converted;
-            if (!line.quiet)
+            if (!line.quiet) {
+                for (const std::string &note : outcome.notes)
+                    explain(file, note.c_str());
                 reportConverted(file, outcome.bytesRead);
+            }
         }
     }
     complain((std::to_string(converted) + " converted, " + std::to_string(failed) + " failed\n").c_str());

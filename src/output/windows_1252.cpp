@@ -4,36 +4,20 @@
 #include <cstdint>
 
 #include "target_output.h"
+#include "windows_1252.h"
 
 namespace {
-
-// 0x80-0x9F, eight a row: the only bytes where Windows-1252 is not
-// Latin-1. The five it leaves unassigned (0x81, 0x8D, 0x8F, 0x90, 0x9D)
-// decode to the C1 controls of the same value, as the WHATWG encoding
-// standard decodes them, so that no byte is lost.
-constexpr char16_t upperControls[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, // 80 € . ‚ ƒ „ … † ‡
-    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F, // 88 ˆ ‰ Š ‹ Œ . Ž .
-    0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, // 90 . ‘ ’ “ ” • – —
-    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178, // 98 ˜ ™ š › œ . ž Ÿ
-};
-
-// Every other byte is the code point of its own value.
-constexpr char16_t decode(std::size_t byte)
-{
-    return byte >= 0x80 && byte < 0xA0 ? upperControls[byte - 0x80] : char16_t(byte);
-}
 
 constexpr std::array<Utf8Bytes, 256> decodeAll()
 {
     std::array<Utf8Bytes, 256> entries{};
     for (std::size_t byte = 0; byte < 256; ++byte)
-        entries[byte] = utf8Of(decode(byte));
+        entries[byte] = utf8Of(decodeWindows1252(byte));
     return entries;
 }
 
 } // namespace
 
-// Built when compiling, from the rows above.
+// Built when compiling, from the table (windows_1252.h).
 extern const std::array<Utf8Bytes, 256> windows1252Utf8 = decodeAll();
-static_assert(utf8Of(decode(0x80)).length == 3 && utf8Of(decode(0x81)).length == 2);
+static_assert(utf8Of(decodeWindows1252(0x80)).length == 3 && utf8Of(decodeWindows1252(0x81)).length == 2);

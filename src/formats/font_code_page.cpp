@@ -1,0 +1,49 @@
+#include "font_code_page.h"
+
+#include <array>
+#include <cstddef>
+
+namespace {
+
+constexpr std::array<Utf8Bytes, 256> encodeUtf8()
+{
+    std::array<Utf8Bytes, 256> entries{};
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        entries[byte] = utf8Of(fontCodePage[byte]);
+    return entries;
+}
+
+// The Windows-1252 byte of a character, or -1 where Windows-1252 has none.
+constexpr int windows1252ByteOf(char16_t c)
+{
+    for (std::size_t byte = 0; byte < 256; ++byte)
+        if (decodeWindows1252(byte) == c)
+            return int(byte);
+    return -1;
+}
+
+constexpr RtfGroup hexEscapeOf(int byte)
+{
+    RtfGroup escape{};
+    escape.bytes[0] = '\\';
+    escape.bytes[1] = '\'';
+    escape.bytes[2] = lowerHexDigits[byte >> 4];
+    escape.bytes[3] = lowerHexDigits[byte & 15];
+    escape.length = 4;
+    return escape;
+}
+
+constexpr std::array<RtfGroup, 256> encodeRtf()
+{
+    std::array<RtfGroup, 256> entries{};
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+        const int windows1252 = windows1252ByteOf(fontCodePage[byte]);
+        entries[byte] = windows1252 >= 0 ? hexEscapeOf(windows1252) : rtfOf(fontCodePage[byte]);
+    }
+    return entries;
+}
+
+} // namespace
+
+extern const std::array<Utf8Bytes, 256> fontCodePageUtf8 = encodeUtf8();
+extern const std::array<RtfGroup, 256> fontCodePageRtf = encodeRtf();

@@ -1,0 +1,38 @@
+// From the diacritical font back to Unicode (--from-font): a transform of
+// its own on the input side, beside the converter of coded regions, which
+// it does not use. A text is decoded byte by byte through the font's code
+// page into UTF-8; in an RTF document only the text set in the diacritical
+// font is decoded, and the font's entry in the font table becomes a
+// Unicode font.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine/conversion.h"
+#include "platform/byte_streams.h"
+
+struct FromFontRequest {
+    std::vector<std::string> fonts; // --font: the diacritical font's names; none: the one symbol-charset font
+    std::string unicodeFont;        // --unicode-font: the font that replaces it; empty: the document's default
+};
+
+struct FromFontOutcome {
+    // Empty where the document was converted; otherwise why it was refused
+    // (nothing has then been written).
+    std::string refusal;
+    // What the run did with the fonts, one line each, for standard error.
+    std::vector<std::string> notes;
+};
+
+// Decodes the document that `source` gives into `sink`: a text, or an RTF
+// document (by its first bytes, as convertInput decides). What happened to
+// the bytes, as convertDocument says; what happened to the fonts, in
+// `outcome`.
+ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
+                                 FromFontOutcome &outcome);
+
+// The parts, one file each, reading the engine's input stream and writing
+// its output stream: a text, and an RTF document.
+void decodeFontText();
+FromFontOutcome decodeFontRtf(const FromFontRequest &request);

@@ -1,0 +1,678 @@
+// An RTF document whose text is set, wholly or in part, in the diacritical
+// font: the text of that font decoded, everything else byte for byte.
+//
+// The reader follows what decides a character's font: the font table, the
+// groups, \fN, \plain (back to \deffN) and the associated-font words Word
+// writes (\loch, \hich, \dbch, \af). In a run of the diacritical font it
+// decodes the bytes above 0x7F, the hex escapes and the Unicode escapes of
+// the symbol-font area (U+F000-U+F0FF, as word processors write a symbol
+// font's characters) through the font's code page. The destinations that
+// hold no text (the font table, the style sheet, the list tables, the
+// document information, pictures, every {\*...} group) are copied as they
+// are. The font table is held until it is complete, since the font to
+// decode is only known then, and the diacritical font's entries are
+// written as a Unicode font.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/char_io.h"
+#include "engine/state.h"
+#include "font_code_page.h"
+#include "from_font.h"
+
+namespace {
+
+// What a group holds: text, the font table, or something else that holds
+// no text.
+enum class Place : std::uint8_t { text, fontTable, noText };
+
+// The kind of characters that \loch, \hich and \dbch say follow: an \af
+// after \loch or \hich names the font of the Latin text, after \dbch (or
+// with none of them, as in Word's \rtlch ... \af) the font of other scripts.
+enum class CharClass : std::uint8_t { none, latin, other };
+
+// \f's value while none has been given: the document's default font, \deff.
+constexpr long defaultFont = -1;
+
+// The formatting a group inherits from the group around it and gets back
+// at its end.
+struct Group {
+    long font = defaultFont;
+    long fallbackCount = 1; // \uc: the characters after a Unicode escape that stand in for it
+    CharClass charClass = CharClass::none;
+    Place place = Place::text;
+    bool decoded = false; // the font is the diacritical font: its text is decoded
+};
+
+// One entry of the font table, with where its parts lie in the held output.
+struct FontEntry {
+    long number = 0;
+    long charset = -1;              // \fcharset, -1 where there is none
+    std::string name;               // its name, hex escapes taken as the bytes they stand for
+    std::size_t nameBegin = 0;      // the name's first byte, up to the ';' that ends it
+    std::size_t nameEnd = 0;        // the ';', or 0 while the name is not ended
+    bool named = false;             // a byte of the name has been seen
+    std::size_t charsetBegin = 0;   // the "\fcharsetN" word, where there is one
+    std::size_t charsetEnd = 0;
+};
+
+// Destinations that hold no document text, besides those marked {\*...}.
+constexpr std::string_view noTextDestinations[] = {
+    "colortbl", "stylesheet", "info",     "pict",      "listtable", "listoverridetable", "revtbl",
+    "rsidtbl",  "filetbl",    "xmlnstbl", "themedata", "datastore", "colorschememapping", "latentstyles",
+    "nonshppict", "objdata",  "generator"};
+
+bool holdsNoText(std::string_view word)
+{
+    return std::find(std::begin(noTextDestinations), std::end(noTextDestinations), word) !=
+           std::end(noTextDestinations);
+}
+
+bool isLetter(CharValue c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool isDigit(CharValue c)
+{
+    return c >= '0' && c <= '9';
+}
+
+int hexValue(CharValue c)
+{
+    if (isDigit(c))
+        return int(c - '0');
+    if (c >= 'a' && c <= 'f')
+        return int(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F')
+        return int(c - 'A' + 10);
+    return -1;
+}
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                               [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+// A font name as the font table spells it (Windows-1252 bytes), in UTF-8,
+// for messages and for comparing with the names given on the command line.
+std::string utf8Name(std::string_view name)
+{
+    std::string text;
+    for (const char c : trimmed(name)) {
+        const Utf8Bytes &entry = windows1252Utf8[static_cast<unsigned char>(c)];
+        text.append(reinterpret_cast<const char *>(entry.bytes), entry.length);
+    }
+    return text;
+}
+
+// A font name to write into the font table: ASCII as it is (RTF's own
+// characters escaped), the rest as Unicode escapes with a '?' fallback.
+std::string rtfName(const std::string &utf8)
+{
+    std::string rtf;
+    const auto byteAt = [&utf8](std::size_t at) { return char32_t(static_cast<unsigned char>(utf8[at])); };
+    for (std::size_t i = 0; i < utf8.size();) {
+        const char32_t c = byteAt(i);
+        char32_t code = c;
+        std::size_t length = 1;
+        if (c >= 0xF0 && i + 3 < utf8.size()) {
+            code = (c & 0x07u) << 18 | (byteAt(i + 1) & 0x3Fu) << 12 | (byteAt(i + 2) & 0x3Fu) << 6 | (byteAt(i + 3) & 0x3Fu);
+            length = 4;
+        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
+            code = (c & 0x0Fu) << 12 | (byteAt(i + 1) & 0x3Fu) << 6 | (byteAt(i + 2) & 0x3Fu);
+            length = 3;
+        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
+            code = (c & 0x1Fu) << 6 | (byteAt(i + 1) & 0x3Fu);
+            length = 2;
+        }
+        i += length;
+        if (code == '\\' || code == '{' || code == '}') {
+            rtf += '\\';
+            rtf += char(code);
+        } else if (code == ';' || code < 0x20 || code >= 0x7F) {
+            // RTF's \u takes a signed 16-bit number; a character beyond it
+            // cannot be named and becomes its fallback.
+            if (code > 0xFFFF)
+                code = '?';
+            rtf += "\\u" + std::to_string(code > 0x7FFF ? long(code) - 65536 : long(code)) + "?";
+        } else {
+            rtf += char(code);
+        }
+    }
+    return rtf;
+}
+
+// The document's fonts, for a refusal: each name with its number.
+std::string listOf(const std::vector<FontEntry> &entries)
+{
+    if (entries.empty())
+        return "it has no font table";
+    std::string list = "its fonts are ";
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+        if (i > 0)
+            list += ", ";
+        list += utf8Name(entries[i].name) + " (\\f" + std::to_string(entries[i].number) + ")";
+    }
+    return list;
+}
+
+class FontRtfReader {
+public:
+    explicit FontRtfReader(const FromFontRequest &request) : request_(request) {}
+
+    FromFontOutcome run();
+
+private:
+    // Output: held in `held_` until the font table is complete, then
+    // written to the output stream.
+    void put(unsigned char c);
+    void putAll(std::string_view bytes);
+    void putDecoded(const RtfGroup &form);
+    std::size_t heldSize() const { return held_.size(); }
+
+    void openGroup();
+    void closeGroup();
+    void textByte(CharValue c);
+    void backslash();
+    void hexEscape();
+    void controlWord();
+    void unicodeEscape(long number, std::string_view asRead);
+    void copyBinary(long count);
+    void copyPlainRun();
+    bool fallbackTakes(std::string_view asRead);
+    void setFont(long number);
+
+    bool decodes(long font) const;
+    void decide();
+    std::string chooseFonts();
+    std::string unicodeFontName() const;
+    void rewriteFontTable();
+
+    const FromFontRequest &request_;
+    FromFontOutcome outcome_;
+    bool decided_ = false;
+    bool stopped_ = false; // refused: nothing more is read or written
+    std::string held_;
+
+    std::vector<Group> outer_; // the groups around the current one
+    Group group_;              // the current group's formatting
+    bool groupStart_ = false;  // nothing has come yet since the '{'
+
+    long deff_ = 0;
+    std::vector<FontEntry> fonts_;
+    std::vector<long> decodedFonts_; // the numbers of the diacritical font's entries
+    std::vector<std::size_t> decodedEntries_;
+
+    long fallbackLeft_ = 0;     // characters still to come of a Unicode escape's fallback
+    bool dropFallback_ = false; // the escape was decoded: its fallback goes
+};
+
+void FontRtfReader::put(unsigned char c)
+{
+    if (!decided_)
+        held_ += char(c);
+    else
+        *outputStream.next++ = static_cast<OutputByte>(c);
+}
+
+// Longer stretches than a construct read: written in pieces, each after
+// making room, so that the output buffer keeps its bound.
+void FontRtfReader::putAll(std::string_view bytes)
+{
+    if (!decided_) {
+        held_ += bytes;
+        return;
+    }
+    constexpr std::size_t piece = pendingOutputLimit;
+    for (std::size_t at = 0; at < bytes.size(); at += piece) {
+        flushFullOutput(outputStream);
+        const std::size_t count = std::min(piece, bytes.size() - at);
+        std::memcpy(outputStream.next, bytes.data() + at, count);
+        outputStream.next += count;
+    }
+}
+
+// A decoded character may be longer than what it was read from: room is
+// made first, as for the letters of -u.
+void FontRtfReader::putDecoded(const RtfGroup &form)
+{
+    if (!decided_) {
+        held_.append(form.bytes, form.length);
+        return;
+    }
+    flushFullOutput(outputStream);
+    std::memcpy(outputStream.next, form.bytes, sizeof form.bytes);
+    outputStream.next += form.length;
+}
+
+bool FontRtfReader::decodes(long font) const
+{
+    if (font == defaultFont)
+        font = deff_;
+    return std::find(decodedFonts_.begin(), decodedFonts_.end(), font) != decodedFonts_.end();
+}
+
+void FontRtfReader::setFont(long number)
+{
+    group_.font = number;
+    group_.decoded = decodes(number);
+}
+
+void FontRtfReader::openGroup()
+{
+    fallbackLeft_ = 0;
+    outer_.push_back(group_);
+    groupStart_ = true;
+    put('{');
+}
+
+void FontRtfReader::closeGroup()
+{
+    fallbackLeft_ = 0;
+    groupStart_ = false;
+    put('}');
+    if (outer_.empty())
+        return;
+    const Place closed = group_.place;
+    group_ = outer_.back();
+    outer_.pop_back();
+    if (closed == Place::fontTable && group_.place != Place::fontTable && !decided_)
+        decide();
+}
+
+// Whether a character read is part of a Unicode escape's fallback: then it
+// is dropped (the escape was decoded) or copied as read, never decoded.
+bool FontRtfReader::fallbackTakes(std::string_view asRead)
+{
+    if (fallbackLeft_ == 0)
+        return false;
+    --fallbackLeft_;
+    if (!dropFallback_)
+        putAll(asRead);
+    return true;
+}
+
+void FontRtfReader::textByte(CharValue c)
+{
+    groupStart_ = false;
+    if (c == '\r' || c == '\n') { // no character in RTF
+        put(static_cast<unsigned char>(c));
+        return;
+    }
+    const char asRead = static_cast<char>(c);
+    if (fallbackTakes(std::string_view(&asRead, 1)))
+        return;
+    if (group_.place == Place::fontTable) {
+        FontEntry *entry = fonts_.empty() ? nullptr : &fonts_.back();
+        if (entry != nullptr && entry->nameEnd == 0) {
+            if (c == ';') {
+                entry->nameEnd = heldSize();
+            } else {
+                if (!entry->named)
+                    entry->nameBegin = heldSize();
+                entry->named = true;
+                entry->name += asRead;
+            }
+        }
+        put(static_cast<unsigned char>(c));
+        return;
+    }
+    if (!decided_ && group_.place == Place::text && c != ' ' && c != '\t') {
+        decide();
+        if (stopped_)
+            return;
+    }
+    if (group_.decoded && group_.place == Place::text && c >= 0x80)
+        putDecoded(fontCodePageRtf[std::size_t(c)]);
+    else
+        put(static_cast<unsigned char>(c));
+}
+
+void FontRtfReader::hexEscape()
+{
+    const CharValue first = readChar();
+    const CharValue second = first == endOfInput ? endOfInput : readChar();
+    std::string asRead = "\\'";
+    for (const CharValue c : {first, second})
+        if (c != endOfInput)
+            asRead += static_cast<char>(c);
+    if (fallbackTakes(asRead))
+        return;
+    const int high = hexValue(first), low = hexValue(second);
+    const bool whole = high >= 0 && low >= 0;
+    if (group_.place == Place::fontTable) {
+        FontEntry *entry = fonts_.empty() ? nullptr : &fonts_.back();
+        if (whole && entry != nullptr && entry->nameEnd == 0) {
+            if (!entry->named)
+                entry->nameBegin = heldSize();
+            entry->named = true;
+            entry->name += char(high * 16 + low);
+        }
+    } else if (group_.place == Place::text && !decided_) {
+        decide();
+        if (stopped_)
+            return;
+    }
+    if (whole && group_.decoded && group_.place == Place::text)
+        putDecoded(fontCodePageRtf[std::size_t(high * 16 + low)]);
+    else
+        putAll(asRead);
+}
+
+// "\uN": a character of the symbol-font area in a run of the diacritical
+// font is decoded and its fallback dropped; any other is copied with its
+// fallback as read, for a reader shows the escape, not the fallback.
+void FontRtfReader::unicodeEscape(long number, std::string_view asRead)
+{
+    if (group_.place == Place::text && !decided_) {
+        decide();
+        if (stopped_)
+            return;
+    }
+    const long character = number < 0 ? number + 65536 : number;
+    const bool symbolArea = character >= 0xF000 && character <= 0xF0FF;
+    dropFallback_ = symbolArea && group_.decoded && group_.place == Place::text;
+    fallbackLeft_ = group_.fallbackCount;
+    if (dropFallback_)
+        putDecoded(fontCodePageRtf[std::size_t(character - 0xF000)]);
+    else
+        putAll(asRead);
+}
+
+// "\binN": N bytes of binary data follow, taken as they are.
+void FontRtfReader::copyBinary(long count)
+{
+    for (long i = 0; i < count; ++i) {
+        const CharValue c = readChar();
+        if (c == endOfInput)
+            return;
+        put(static_cast<unsigned char>(c));
+    }
+}
+
+void FontRtfReader::controlWord()
+{
+    // The word, its number and the space that ends it, as read; a word
+    // longer than any RTF defines is still copied whole.
+    std::string asRead = "\\";
+    std::string name;
+    CharValue c;
+    while (isLetter(c = peekChar(0))) {
+        skipChars(1);
+        asRead += static_cast<char>(c);
+        name += static_cast<char>(c);
+    }
+    bool hasNumber = false, negative = false;
+    long number = 0;
+    if (c == '-' && isDigit(peekChar(1))) {
+        skipChars(1);
+        asRead += '-';
+        negative = true;
+        c = peekChar(0);
+    }
+    while (isDigit(c)) {
+        skipChars(1);
+        asRead += static_cast<char>(c);
+        if (number < 100000000)
+            number = number * 10 + long(c - '0');
+        hasNumber = true;
+        c = peekChar(0);
+    }
+    if (negative)
+        number = -number;
+    if (c == ' ') {
+        skipChars(1);
+        asRead += ' ';
+    }
+    const bool atGroupStart = groupStart_;
+    groupStart_ = false;
+
+    if (name == "u" && hasNumber) {
+        unicodeEscape(number, asRead);
+        return;
+    }
+    // Writers give every Unicode escape its fallback; a control word where
+    // one is awaited ends the wait and is not taken for it.
+    fallbackLeft_ = 0;
+    const std::size_t at = heldSize();
+    putAll(asRead);
+    if (atGroupStart && name == "fonttbl") {
+        group_.place = Place::fontTable;
+    } else if (atGroupStart && holdsNoText(name)) {
+        group_.place = Place::noText;
+    } else if (name == "bin") {
+        copyBinary(number);
+    } else if (name == "uc") {
+        group_.fallbackCount = hasNumber && number >= 0 ? number : 1;
+    } else if (group_.place == Place::fontTable) {
+        if (name == "f") {
+            fonts_.push_back(FontEntry{});
+            fonts_.back().number = number;
+        } else if (name == "fcharset" && !fonts_.empty()) {
+            FontEntry &entry = fonts_.back();
+            entry.charset = number;
+            entry.charsetBegin = at;
+            entry.charsetEnd = at + asRead.size() - (asRead.back() == ' ' ? 1 : 0);
+        }
+    } else if (name == "deff" && !decided_) {
+        deff_ = number;
+    } else if (name == "f") {
+        setFont(number);
+    } else if (name == "plain") {
+        setFont(defaultFont);
+        group_.charClass = CharClass::none;
+    } else if (name == "loch" || name == "hich") {
+        group_.charClass = CharClass::latin;
+    } else if (name == "dbch") {
+        group_.charClass = CharClass::other;
+    } else if (name == "af" && group_.charClass == CharClass::latin) {
+        setFont(number);
+    }
+}
+
+void FontRtfReader::backslash()
+{
+    const CharValue next = peekChar(0);
+    if (next == endOfInput) {
+        put('\\');
+        return;
+    }
+    if (isLetter(next)) {
+        controlWord();
+        return;
+    }
+    skipChars(1);
+    if (next == '\'') {
+        groupStart_ = false;
+        hexEscape();
+        return;
+    }
+    // A control symbol: "\*" marks its group as a destination that a reader
+    // may skip; the others ("\~", "\-", "\{", ...) are characters.
+    const bool atGroupStart = groupStart_;
+    groupStart_ = false;
+    const char asRead[] = {'\\', static_cast<char>(next)};
+    if (next == '*') {
+        fallbackLeft_ = 0;
+        if (atGroupStart)
+            group_.place = Place::noText;
+        putAll(std::string_view(asRead, 2));
+        return;
+    }
+    if (!fallbackTakes(std::string_view(asRead, 2)))
+        putAll(std::string_view(asRead, 2));
+}
+
+// The bytes up to the next brace, backslash or, where the text is decoded,
+// byte above 0x7F are copied as they are, straight from the input buffer:
+// the common case, kept to one test and one store a byte.
+void FontRtfReader::copyPlainRun()
+{
+    if (!decided_ || fallbackLeft_ != 0 || group_.place == Place::fontTable)
+        return;
+    const bool decodedText = group_.decoded && group_.place == Place::text;
+    const unsigned char *in = inputStream.next;
+    OutputByte *out = outputStream.next;
+    // The '|' sentinel after the buffer stops it too.
+    if (decodedText) {
+        for (unsigned char c; (c = *in) != '{' && c != '}' && c != '\\' && c != '|' && c < 0x80; ++in)
+            *out++ = static_cast<OutputByte>(c);
+    } else {
+        for (unsigned char c; (c = *in) != '{' && c != '}' && c != '\\' && c != '|'; ++in)
+            *out++ = static_cast<OutputByte>(c);
+    }
+    inputStream.next = in;
+    outputStream.next = out;
+}
+
+std::string FontRtfReader::chooseFonts()
+{
+    if (!request_.fonts.empty()) {
+        for (const std::string &wanted : request_.fonts) {
+            bool found = false;
+            for (std::size_t i = 0; i < fonts_.size(); ++i) {
+                if (equalIgnoringCase(utf8Name(fonts_[i].name), trimmed(wanted))) {
+                    decodedEntries_.push_back(i);
+                    found = true;
+                }
+            }
+            if (!found)
+                return "the document has no font named " + wanted + "; " + listOf(fonts_) +
+                       "; name the diacritical font with --font";
+            outcome_.notes.push_back("decoding the text set in " + wanted);
+        }
+        return {};
+    }
+    std::vector<std::string> symbolNames;
+    for (std::size_t i = 0; i < fonts_.size(); ++i) {
+        if (fonts_[i].charset != 2)
+            continue;
+        const std::string name = utf8Name(fonts_[i].name);
+        if (std::find(symbolNames.begin(), symbolNames.end(), name) == symbolNames.end())
+            symbolNames.push_back(name);
+        decodedEntries_.push_back(i);
+    }
+    if (symbolNames.size() == 1) {
+        outcome_.notes.push_back("decoding the text set in " + symbolNames[0] +
+                                 ", the one font the document declares with the symbol character set (\\fcharset2)");
+        return {};
+    }
+    decodedEntries_.clear();
+    return std::string(symbolNames.empty() ? "no font" : "more than one font") +
+           " of the document is declared with the symbol character set (\\fcharset2); " + listOf(fonts_) +
+           "; name the diacritical font with --font";
+}
+
+// The font that takes the diacritical font's place: the one asked for, or
+// the document's default font, or Times New Roman where the default font
+// is the diacritical font itself (or is not in the table). As written in
+// the font table.
+std::string FontRtfReader::unicodeFontName() const
+{
+    if (!request_.unicodeFont.empty())
+        return rtfName(request_.unicodeFont);
+    for (const FontEntry &entry : fonts_)
+        if (entry.number == deff_ && !decodes(entry.number) && !trimmed(entry.name).empty())
+            return rtfName(utf8Name(entry.name));
+    return "Times New Roman";
+}
+
+void FontRtfReader::rewriteFontTable()
+{
+    struct Splice {
+        std::size_t begin, end;
+        std::string bytes;
+    };
+    const std::string replacement = unicodeFontName();
+    std::vector<Splice> splices;
+    for (const std::size_t i : decodedEntries_) {
+        const FontEntry &entry = fonts_[i];
+        if (entry.charsetEnd != 0)
+            splices.push_back({entry.charsetBegin, entry.charsetEnd, "\\fcharset0"});
+        if (entry.named && entry.nameEnd != 0)
+            splices.push_back({entry.nameBegin, entry.nameEnd, replacement});
+        outcome_.notes.push_back("font \\f" + std::to_string(entry.number) + " " + utf8Name(entry.name) +
+                                 " replaced by " + replacement + " (\\fcharset0)");
+    }
+    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.begin > b.begin; });
+    for (const Splice &splice : splices)
+        held_.replace(splice.begin, splice.end - splice.begin, splice.bytes);
+}
+
+// The font table is complete, or the text has begun without one: which
+// font is decoded is settled, the held output written with the font's
+// entries replaced, or the document refused.
+void FontRtfReader::decide()
+{
+    const std::string refusal = chooseFonts();
+    if (!refusal.empty()) {
+        outcome_.refusal = refusal;
+        stopped_ = true;
+        decided_ = true;
+        return;
+    }
+    for (const std::size_t i : decodedEntries_)
+        decodedFonts_.push_back(fonts_[i].number);
+    rewriteFontTable();
+    decided_ = true;
+    std::string held;
+    held.swap(held_);
+    putAll(held);
+    for (Group &outer : outer_)
+        outer.decoded = decodes(outer.font);
+    group_.decoded = decodes(group_.font);
+}
+
+FromFontOutcome FontRtfReader::run()
+{
+    // Decoded characters may be longer than the bytes they come from; the
+    // output keeps the bound of the RTF groups of -u (output_form.h).
+    outputForm = OutputForm::rtfGroups;
+    for (CharValue c; !stopped_ && (c = readChar()) != endOfInput;) {
+        switch (c) {
+        case '{':
+            openGroup();
+            break;
+        case '}':
+            closeGroup();
+            break;
+        case '\\':
+            backslash();
+            break;
+        default:
+            textByte(c);
+            if (!stopped_)
+                copyPlainRun();
+        }
+    }
+    if (!decided_)
+        decide();
+    return outcome_;
+}
+
+} // namespace
+
+FromFontOutcome decodeFontRtf(const FromFontRequest &request)
+{
+    FontRtfReader reader(request);
+    return reader.run();
+}
