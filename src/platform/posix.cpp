@@ -27,6 +27,13 @@ int aboveStandardStreams(int fd)
     return moved;
 }
 
+#if defined(__EMSCRIPTEN__)
+// WebAssembly's runtime starts a program with every permission bit masked
+// (umask 0777), where a Unix process inherits 022: a new output would be
+// created with no permission at all, and the page could not read it back.
+[[maybe_unused]] const mode_t usualMask = umask(022);
+#endif
+
 } // namespace
 
 FileHandle openForReading(const char *name)

@@ -1,0 +1,265 @@
+// The page's own script: hands documents and typed text to the program in a
+// worker (engine.js holds its source, the WebAssembly embedded, so that the
+// page works opened from disk) and shows what the program wrote and said.
+// Every decision about the text is the program's.
+'use strict';
+
+const workerUrl = URL.createObjectURL(new Blob([tivlarWorkerSource], { type: 'text/javascript' }));
+
+// One worker per use, so that typing stays instant while a large document
+// converts. A worker whose program failed is replaced: its state is lost.
+function makeConverter() {
+  let worker = null;
+  let nextId = 1;
+  const waiting = new Map();
+  function start() {
+    worker = new Worker(workerUrl);
+    worker.onmessage = (event) => {
+      const reply = event.data;
+      const job = waiting.get(reply.id);
+      if (!job) return;
+      if (reply.type === 'progress') {
+        if (job.onProgress) job.onProgress(reply.read / reply.size);
+        return;
+      }
+      waiting.delete(reply.id);
+      if (reply.status < 0) restart();
+      job.resolve(reply);
+    };
+    worker.onerror = (event) => {
+      event.preventDefault();
+      const failure = event.message || 'the converter stopped';
+      for (const job of waiting.values()) job.resolve({ status: -1, printed: [], failure });
+      waiting.clear();
+      restart();
+    };
+  }
+  function restart() {
+    worker.terminate();
+    start();
+  }
+  start();
+  return (request, onProgress) => new Promise((resolve) => {
+    const id = nextId++;
+    waiting.set(id, { resolve, onProgress });
+    worker.postMessage({ id, ...request }, [request.bytes]);
+  });
+}
+
+const convertDocument = makeConverter();
+const convertTyped = makeConverter();
+
+// ---- Documents
+
+// thesis.rtf -> thesis-unicode.rtf or thesis-font.rtf
+function outputNameOf(name, unicode) {
+  const dot = name.lastIndexOf('.');
+  const stem = dot > 0 ? name.slice(0, dot) : name;
+  const extension = dot > 0 ? name.slice(dot) : '';
+  return `${stem}${unicode ? '-unicode' : '-font'}${extension}`;
+}
+
+// The program's report, "Time used: 0,01 sec" and "Number of processed
+// characters: 35210", in a sentence.
+function reportOf(lines) {
+  const text = lines.join('\n');
+  const time = /Time used:\s*([\d,.]+) sec/.exec(text);
+  const count = /Number of processed characters:\s*(\d+)/.exec(text);
+  if (!time || !count) return null;
+  const characters = Number(count[1]).toLocaleString('en');
+  return `${characters} characters read in ${time[1].replace(',', '.')} seconds.`;
+}
+
+// Why the program refused or failed, in words: its message, and the reason
+// on the line after it ("tivlar: thesis.doc: ..."), without the file name,
+// which the page shows beside it.
+function refusalOf(reply, name) {
+  if (reply.failure) {
+    return /memory|Cannot enlarge/i.test(reply.failure)
+      ? 'The document is too large for this browser to convert; try the command-line program.'
+      : `The converter stopped: ${reply.failure}`;
+  }
+  const errors = reply.printed.filter((each) => each.stream === 'err').map((each) => each.line.trim())
+    .filter((line) => line !== '');
+  const prefix = `tivlar: ${name}: `;
+  const reason = errors.find((line) => line.startsWith(prefix));
+  const message = errors.find((line) => !line.startsWith('tivlar: ')) || 'The document could not be converted.';
+  const words = {
+    'Error while opening or closing a file.': 'This document cannot be converted',
+    'Error while reading or writing a file.': 'The conversion failed',
+  }[message] || message.replace(/\.$/, '');
+  return reason ? `${words}: ${reason.slice(prefix.length)}.` : `${words}.`;
+}
+
+const results = document.getElementById('results');
+
+function showDocument(file, unicode) {
+  const item = document.createElement('li');
+  const title = document.createElement('span');
+  title.className = 'file';
+  title.textContent = file.name;
+  const status = document.createElement('span');
+  status.className = 'status';
+  status.textContent = 'Reading…';
+  const bar = document.createElement('progress');
+  bar.max = 1;
+  bar.hidden = true;
+  bar.setAttribute('aria-label', `Converting ${file.name}`);
+  item.append(title, ' ', status, bar);
+  results.append(item);
+  return { item, status, bar };
+}
+
+async function convertFile(file, unicode) {
+  const shown = showDocument(file, unicode);
+  let bytes;
+  try {
+    bytes = await file.arrayBuffer();
+  } catch (error) {
+    shown.item.classList.add('refused');
+    shown.status.textContent = 'This file could not be read: it may have been moved or deleted. Choose it again.';
+    return;
+  }
+  const outputName = outputNameOf(file.name, unicode);
+  shown.status.textContent = 'Converting…';
+  shown.bar.hidden = bytes.byteLength < 1 << 20;
+  const reply = await convertDocument(
+    { name: file.name, outputName, bytes, options: unicode ? ['-u'] : [] },
+    (fraction) => { shown.bar.value = fraction; });
+  shown.bar.hidden = true;
+  if (reply.status !== 0) {
+    shown.item.classList.add('refused');
+    shown.status.textContent = refusalOf(reply, file.name);
+    return;
+  }
+  const link = document.createElement('a');
+  link.href = URL.createObjectURL(new Blob([reply.output], { type: 'application/octet-stream' }));
+  link.download = outputName;
+  link.textContent = `Download ${outputName}`;
+  const report = reportOf(reply.printed.filter((each) => each.stream === 'out').map((each) => each.line));
+  // The one conversion the program completes without a report: the input
+  // ends inside a coded region on a vowel still waiting for its partner.
+  shown.status.textContent = report
+    || 'Converted, but the document ends inside a coded region on a vowel waiting for its partner ' +
+       '(as in |ka): close the region with | to be sure of the last letter.';
+  shown.item.append(' ', link);
+}
+
+function convertFiles(files) {
+  const unicode = document.querySelector('input[name="document-mode"]:checked').value === 'unicode';
+  // One at a time, in the order given: the worker converts them in turn.
+  let queue = Promise.resolve();
+  for (const file of files) queue = queue.then(() => convertFile(file, unicode));
+}
+
+const chooser = document.getElementById('files');
+chooser.addEventListener('change', () => {
+  convertFiles([...chooser.files]);
+  chooser.value = '';
+});
+
+const drop = document.getElementById('drop');
+drop.addEventListener('dragover', (event) => {
+  event.preventDefault();
+  drop.classList.add('over');
+});
+drop.addEventListener('dragleave', () => drop.classList.remove('over'));
+drop.addEventListener('drop', (event) => {
+  event.preventDefault();
+  drop.classList.remove('over');
+  convertFiles([...event.dataTransfer.files]);
+});
+// A file dropped beside the zone is not opened in place of the page.
+window.addEventListener('dragover', (event) => event.preventDefault());
+window.addEventListener('drop', (event) => event.preventDefault());
+
+// ---- The typing pad
+
+// Typed text goes to the program as a Windows-1252 text and comes back as
+// UTF-8 (-u). A character Windows-1252 lacks is sent as 0x81, a byte the
+// code page leaves unassigned and the program copies as U+0081, and put
+// back in its place afterwards.
+const windows1252 = new Map();
+{
+  const decoded = new TextDecoder('windows-1252').decode(Uint8Array.from({ length: 256 }, (_, i) => i));
+  for (let byte = 0; byte < 256; ++byte) {
+    if (decoded[byte] !== '\u0081') windows1252.set(decoded[byte], byte);
+  }
+}
+const placeholder = 0x81;
+
+function bytesOfTyped(text) {
+  const bytes = [];
+  const kept = [];
+  for (const character of text) {
+    const byte = windows1252.get(character);
+    if (byte === undefined) {
+      kept.push(character);
+      bytes.push(placeholder);
+    } else {
+      bytes.push(byte);
+    }
+  }
+  return { bytes: Uint8Array.from(bytes), kept };
+}
+
+function restoreKept(text, kept) {
+  let next = 0;
+  return text.replace(/\u0081/g, () => kept[next++]);
+}
+
+const pad = document.getElementById('pad');
+const padResult = document.getElementById('pad-result');
+let padBusy = false;
+let padPending = false;
+
+async function convertPad() {
+  if (padBusy) {
+    padPending = true;
+    return;
+  }
+  padBusy = true;
+  const started = performance.now();
+  const everything = document.querySelector('input[name="pad-mode"]:checked').value === 'all';
+  const { bytes, kept } = bytesOfTyped(everything ? `|${pad.value}|` : pad.value);
+  const reply = await convertTyped({ name: 'typed.txt', outputName: 'letters.txt', bytes: bytes.buffer,
+                                     options: ['-q', '-u'] });
+  if (reply.status === 0) {
+    padResult.textContent = restoreKept(new TextDecoder('utf-8').decode(reply.output), kept);
+  } else {
+    padResult.textContent = refusalOf(reply, 'typed.txt');
+  }
+  padResult.dataset.ms = (performance.now() - started).toFixed(2);
+  padBusy = false;
+  if (padPending) {
+    padPending = false;
+    convertPad();
+  }
+}
+
+pad.addEventListener('input', convertPad);
+for (const each of document.querySelectorAll('input[name="pad-mode"]')) each.addEventListener('change', convertPad);
+convertPad();
+
+const copyStatus = document.getElementById('copy-status');
+document.getElementById('copy').addEventListener('click', async () => {
+  const text = padResult.textContent;
+  try {
+    await navigator.clipboard.writeText(text);
+  } catch {
+    // Where the clipboard interface is not offered (some browsers, for a
+    // page opened from disk), the selection is copied.
+    const range = document.createRange();
+    range.selectNodeContents(padResult);
+    const selection = window.getSelection();
+    selection.removeAllRanges();
+    selection.addRange(range);
+    if (!document.execCommand('copy')) {
+      copyStatus.textContent = 'Copying is not allowed here: the letters are selected, press Ctrl+C.';
+      return;
+    }
+    selection.removeAllRanges();
+  }
+  copyStatus.textContent = 'Copied.';
+  setTimeout(() => { copyStatus.textContent = ''; }, 4000);
+});

@@ -1,0 +1,75 @@
+// The page's worker: runs the program (createTivlar, the WebAssembly build
+// of tivlar with its main, placed before this file by scripts/build-web.sh)
+// on in-memory files. A request names a document, its bytes, the output
+// name and the options; the program is called with the command line a user
+// would type, so it converts, reports and refuses exactly as on a terminal,
+// and this worker only moves the bytes and the printed lines back.
+'use strict';
+
+const folder = '/documents';
+let printed = [];
+let progress = null; // called with the bytes the program has read so far
+const engine = createTivlar({
+  print: (line) => printed.push({ stream: 'out', line }),
+  printErr: (line) => printed.push({ stream: 'err', line }),
+  noInitialRun: true,
+}).then((module) => {
+  module.FS.mkdir(folder);
+  module.FS.chdir(folder);
+  return module;
+});
+
+// The program reads its input in blocks; counting them as they are read
+// shows a large document's progress while the call runs.
+function watchReads(FS, node) {
+  const operations = Object.assign({}, node.stream_ops);
+  const read = operations.read;
+  operations.read = function (stream, buffer, offset, length, position) {
+    const got = read.call(this, stream, buffer, offset, length, position);
+    if (progress) progress(stream.position + got);
+    return got;
+  };
+  node.stream_ops = operations;
+}
+
+function removeAll(FS) {
+  for (const name of FS.readdir(folder)) {
+    if (name !== '.' && name !== '..') FS.unlink(`${folder}/${name}`);
+  }
+}
+
+function convert(module, request) {
+  const { FS } = module;
+  removeAll(FS);
+  FS.writeFile(request.name, new Uint8Array(request.bytes));
+  watchReads(FS, FS.lookupPath(`${folder}/${request.name}`).node);
+  printed = [];
+  const started = performance.now();
+  const status = module.callMain([...request.options, '--', request.name, request.outputName]);
+  const ms = performance.now() - started;
+  let output = null;
+  if (status === 0) output = FS.readFile(request.outputName);
+  removeAll(FS);
+  return { status, output, printed, ms };
+}
+
+self.onmessage = async (event) => {
+  const request = event.data;
+  const module = await engine;
+  let lastShown = 0;
+  const size = request.bytes.byteLength;
+  progress = size < 1 << 20 ? null : (read) => {
+    if (read - lastShown < size / 100) return;
+    lastShown = read;
+    self.postMessage({ id: request.id, type: 'progress', read, size });
+  };
+  let reply;
+  try {
+    reply = convert(module, request);
+  } catch (error) {
+    reply = { status: -1, output: null, printed, ms: 0, failure: String(error && error.message || error) };
+  }
+  progress = null;
+  const transfer = reply.output ? [reply.output.buffer] : [];
+  self.postMessage({ id: request.id, type: 'done', ...reply }, transfer);
+};
