@@ -2,8 +2,9 @@
 # Builds and runs every test: the release build with g++, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
 # buffers (so every buffer boundary is crossed), again with buffers of a few
-# copy chunks, with and without the SSSE3 copy, a bounded fuzz run, and the
-# Windows build with its tests under Wine.
+# copy chunks, with and without the SSSE3 copy, a bounded fuzz run, the
+# Windows build with its tests under Wine, and the web page with its tests
+# under Node and in headless Chromium.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(( $(nproc) < 2 ? 1 : 2 ))
@@ -52,4 +53,6 @@ build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -
   build-fuzz/corpus fuzz/seeds
 
 bash scripts/test-windows.sh
+
+bash scripts/test-web.sh build
 echo "== all tests passed"

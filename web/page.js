@@ -127,6 +127,7 @@ async function convertFile(file, unicode) {
     { name: file.name, outputName, bytes, options: unicode ? ['-u'] : [] },
     (fraction) => { shown.bar.value = fraction; });
   shown.bar.hidden = true;
+  shown.item.dataset.ms = (reply.ms || 0).toFixed(1); // the program's run, for the benchmark
   if (reply.status !== 0) {
     shown.item.classList.add('refused');
     shown.status.textContent = refusalOf(reply, file.name);

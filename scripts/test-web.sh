@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Builds the page (scripts/build-web.sh) and tests it:
+#
+# - the WebAssembly program under Node runs the conversion case tables and
+#   the manual's tables (the native test program, pointed at it through a
+#   wrapper script), and converts the benchmark workloads to the same bytes
+#   as the native program, in both output forms;
+# - the page in headless Chromium, opened from disk (tests/web/browser_test.py),
+#   with screenshots in build-web/test-output/.
+#
+#   bash scripts/test-web.sh [NATIVE_BUILD_FOLDER, default build]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+native_build=${1:-build}
+jobs=$(( $(nproc) < 2 ? 1 : 2 ))
+
+echo "== the page (Emscripten)"
+TIVLAR_JOBS=$jobs bash scripts/build-web.sh
+
+echo "== the WebAssembly program under Node: the case tables and the manual's tables"
+node_program=$PWD/build-web/tivlar-node
+cat > "$node_program" <<WRAPPER
+#!/bin/sh
+exec node $PWD/build-web/tivlar_node.js "\$@"
+WRAPPER
+chmod +x "$node_program"
+cmake -S . -B build-web/node-tests -DCMAKE_BUILD_TYPE=Release -DTIVLAR_WERROR=ON \
+  -DTIVLAR_TEST_PROGRAM="$node_program" >/dev/null
+cmake --build build-web/node-tests -j"$jobs" --target tivlar_tests
+# The rows about the process and the system (signals, /dev/stdout, /proc,
+# umask) are the native build's; the conversions are the same program's.
+build-web/node-tests/tests/tivlar_tests --gtest_brief=1 \
+  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*'
+
+echo "== the WebAssembly program under Node: the benchmark workloads"
+work=build-web/workloads
+mkdir -p "$work"
+c++ -O2 -std=c++20 -o "$work/generate" bench/generate.cpp
+"$work/generate" prose $((32 * 1024 * 1024)) > "$work/prose"
+"$work/generate" rtf $((32 * 1024 * 1024)) > "$work/rtf"
+for workload in prose rtf; do
+  for option in "" -u; do
+    "$native_build/tivlar" -q $option "$work/$workload" "$work/native-out"
+    "$node_program" -q $option "$work/$workload" "$work/node-out"
+    cmp "$work/native-out" "$work/node-out"
+    echo "$workload ${option:-font codes}: identical"
+  done
+done
+rm -f "$work/native-out" "$work/node-out"
+
+echo "== the page in headless Chromium"
+/usr/bin/python3 tests/web/browser_test.py build-web/site "$native_build/tivlar" . build-web/test-output

@@ -1,0 +1,339 @@
+#!/usr/bin/env python3
+"""The page in a real browser: headless Chromium driven by Selenium, the
+page opened from disk (file://), as a user opens the downloaded zip.
+
+    browser_test.py SITE_DIR NATIVE_TIVLAR SOURCE_DIR OUTPUT_DIR
+
+- every fixture document is chosen through the file input in both modes,
+  several at once, and each download equals what the native program writes
+  for the same file and option (for an office document: every member's
+  content, since the page compresses the converted parts its own way);
+- a document the program refuses shows the program's reason, and the page
+  converts the next one; a document ending on a waiting vowel says so;
+- typing into the pad (real key events) shows the letters, in both modes of
+  the switch, and the copy button puts them on the clipboard;
+- every control has a name and is reached with the Tab key, text contrast
+  is at least 4.5:1, nothing scrolls sideways at 360 px or at 200% zoom;
+- no console error, and no request for anything but the page's own files.
+
+Screenshots at desktop and phone widths go to OUTPUT_DIR. Exit status 0
+when every check holds, 1 otherwise, each failure named.
+"""
+import glob
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+from selenium import webdriver
+from selenium.webdriver.chrome.service import Service
+from selenium.webdriver.common.action_chains import ActionChains
+from selenium.webdriver.common.by import By
+from selenium.webdriver.common.keys import Keys
+
+site, native, source, output_dir = (os.path.abspath(each) for each in sys.argv[1:5])
+os.makedirs(output_dir, exist_ok=True)
+work = tempfile.mkdtemp(prefix="tivlar-browser-")
+downloads = os.path.join(work, "downloads")
+os.makedirs(downloads)
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(condition, seconds=30, step=0.05):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        value = condition()
+        if value:
+            return value
+        time.sleep(step)
+    return condition()
+
+
+def start_browser():
+    options = webdriver.ChromeOptions()
+    options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
+    options.add_argument("--headless=new")
+    options.add_argument("--window-size=1280,900")
+    options.add_argument(f"--user-data-dir={work}/profile")
+    if os.geteuid() == 0:
+        # Chromium's sandbox refuses to run as root.
+        options.add_argument("--no-sandbox")
+    options.set_capability("goog:loggingPrefs", {"browser": "ALL", "performance": "ALL"})
+    driver = webdriver.Chrome(service=Service(shutil.which("chromedriver") or "/usr/bin/chromedriver"),
+                              options=options)
+    driver.execute_cdp_cmd("Browser.setDownloadBehavior", {"behavior": "allow", "downloadPath": downloads})
+    return driver
+
+
+def native_output(path, unicode):
+    """What the program writes for the file: (status, output bytes, standard error)."""
+    out = os.path.join(work, "native-out")
+    if os.path.exists(out):
+        os.remove(out)
+    run = subprocess.run([native, "-q"] + (["-u"] if unicode else []) + ["--", path, out],
+                         capture_output=True)
+    return run.returncode, (open(out, "rb").read() if run.returncode == 0 else None), run.stderr.decode()
+
+
+def same_document(got, expected):
+    """Byte for byte; for two ZIP archives (office documents), every member's name and content."""
+    if got == expected:
+        return True
+    if not (got.startswith(b"PK") and expected.startswith(b"PK")):
+        return False
+    try:
+        with zipfile.ZipFile(io.BytesIO(got)) as a, zipfile.ZipFile(io.BytesIO(expected)) as b:
+            names = [info.filename for info in a.infolist()]
+            return names == [info.filename for info in b.infolist()] and \
+                all(a.read(name) == b.read(name) for name in names)
+    except zipfile.BadZipFile:
+        return False
+
+
+def download_name(name, unicode):
+    stem, dot, extension = name.rpartition(".")
+    if not stem:
+        stem, dot, extension = name, "", ""
+    return f"{stem}{'-unicode' if unicode else '-font'}{dot}{extension}"
+
+
+def results(driver):
+    return driver.find_elements(By.CSS_SELECTOR, "#results > li")
+
+
+def finished(item):
+    return item.find_elements(By.TAG_NAME, "a") or "refused" in item.get_attribute("class")
+
+
+def choose(driver, paths, unicode):
+    driver.find_element(By.CSS_SELECTOR, f'input[name="document-mode"][value="{"unicode" if unicode else "font"}"]').click()
+    before = len(results(driver))
+    driver.find_element(By.ID, "files").send_keys("\n".join(paths))
+    items = wait_for(lambda: len(results(driver)) >= before + len(paths) and
+                     all(finished(each) for each in results(driver)[before:]) and results(driver)[before:])
+    return items or []
+
+
+def downloaded(driver, item, name):
+    target = os.path.join(downloads, name)
+    if os.path.exists(target):
+        os.remove(target)
+    item.find_element(By.TAG_NAME, "a").click()
+    # Chromium writes the download under a temporary name and renames it when complete.
+    if not wait_for(lambda: os.path.exists(target) and not glob.glob(os.path.join(downloads, "*.crdownload"))):
+        return None
+    time.sleep(0.05)
+    return open(target, "rb").read()
+
+
+def check_documents(driver):
+    fixtures = sorted(glob.glob(os.path.join(source, "tests", "libreoffice", "*.rtf")) +
+                      glob.glob(os.path.join(source, "tests", "libreoffice", "*.txt")) +
+                      glob.glob(os.path.join(source, "tests", "libreoffice", "*.docx")) +
+                      glob.glob(os.path.join(source, "tests", "libreoffice", "*.odt")) +
+                      [os.path.join(source, "samples", "sample.rtf")])
+    fixtures = [each for each in fixtures if not each.endswith(".expected.txt")]
+    for unicode in (False, True):
+        items = choose(driver, fixtures, unicode)
+        if not check(len(items) == len(fixtures), f"{len(fixtures)} documents chosen at once, unicode={unicode}"):
+            continue
+        for path, item in zip(fixtures, items):
+            name = os.path.basename(path)
+            status, expected, _ = native_output(path, unicode)
+            shown = f"{name} {'-u' if unicode else 'font codes'}"
+            if status != 0:
+                check("refused" in item.get_attribute("class"), f"{shown}: refused as the program refuses it")
+                continue
+            check("characters read in" in item.text, f"{shown}: the report is shown ({item.text!r})")
+            link = item.find_element(By.TAG_NAME, "a")
+            check(link.get_attribute("download") == download_name(name, unicode), f"{shown}: download name")
+            got = downloaded(driver, item, download_name(name, unicode))
+            check(got is not None and same_document(got, expected), f"{shown}: download equals the program's output")
+
+
+def check_refusal_and_recovery(driver):
+    # A damaged archive and a vowel at the end: whatever the program does with
+    # each, the page must show the same.
+    damaged = os.path.join(work, "damaged.docx")
+    with open(damaged, "wb") as out:
+        out.write(b"PK\x03\x04\x14\x00\x00\x00\x08\x00" + b"\x00" * 12 + b"\x10\x00\x00\x00")
+    vowel = os.path.join(work, "ends on a vowel.txt")
+    with open(vowel, "wb") as out:
+        out.write(b"The hero |ka")
+    plain = os.path.join(work, "after.txt")
+    with open(plain, "wb") as out:
+        out.write(b"then |k.r.s.naa| again\r\n")
+    items = choose(driver, [damaged, vowel, plain], True)
+    if not check(len(items) == 3, "three more documents converted"):
+        return
+    status, expected, stderr = native_output(damaged, True)
+    if status != 0:
+        reason = stderr.strip().splitlines()[-1].split(": ", 2)[-1]
+        check("refused" in items[0].get_attribute("class") and reason in items[0].text,
+              f"a damaged document shows the program's reason ({items[0].text!r}, program: {reason!r})")
+    else:
+        check(same_document(downloaded(driver, items[0], "damaged-unicode.docx") or b"", expected),
+              "the damaged archive converts as the program converts it")
+    status, expected, _ = native_output(vowel, True)
+    check("waiting for its partner" in items[1].text, f"the early end on a vowel is explained ({items[1].text!r})")
+    check(downloaded(driver, items[1], "ends on a vowel-unicode.txt") == expected, "the early end's download")
+    status, expected, _ = native_output(plain, True)
+    check(downloaded(driver, items[2], "after-unicode.txt") == expected, "the page goes on converting")
+
+
+def pad_text(driver):
+    return driver.find_element(By.ID, "pad-result").text
+
+
+def type_into_pad(driver, keys, mode):
+    driver.find_element(By.CSS_SELECTOR, f'input[name="pad-mode"][value="{mode}"]').click()
+    pad = driver.find_element(By.ID, "pad")
+    pad.click()
+    pad.send_keys(Keys.CONTROL, "a")
+    pad.send_keys(Keys.DELETE)
+    pad.send_keys(keys)
+
+
+def check_pad(driver):
+    check(wait_for(lambda: pad_text(driver) == "kṛṣṇā"), "the pad's example is converted at start")
+    for keys, mode, expected in (
+        ("k.r.s.naa", "all", "kṛṣṇā"),
+        ("Arjuna and K.r.s.naa.", "all", "Arjuna and Kṛṣṇā."),
+        ("the |k.r.s.naa| way", "marked", "the kṛṣṇā way"),
+        ("|;sivaa| and the |.rsi|", "marked", "śivā and the ṛsi"),
+        ("aa → ii", "all", "ā → ī"),
+    ):
+        type_into_pad(driver, keys, mode)
+        check(wait_for(lambda: pad_text(driver) == expected, seconds=10),
+              f"typing {keys!r} ({mode}) shows {expected!r} (shown: {pad_text(driver)!r})")
+    # The switch alone converts again.
+    type_into_pad(driver, "|.d| .d", "marked")
+    wait_for(lambda: pad_text(driver) == "ḍ .d", seconds=10)
+    driver.find_element(By.CSS_SELECTOR, 'input[name="pad-mode"][value="all"]').click()
+    # Everything a region: the typed bars now close and open it.
+    check(wait_for(lambda: pad_text(driver) == ".d ḍ", seconds=10), f"the switch converts again ({pad_text(driver)!r})")
+
+    driver.execute_cdp_cmd("Browser.grantPermissions", {"permissions": ["clipboardReadWrite", "clipboardSanitizedWrite"]})
+    driver.find_element(By.ID, "copy").click()
+    check(wait_for(lambda: driver.find_element(By.ID, "copy-status").text == "Copied."), "the copy button says Copied.")
+    driver.execute_script("const t = document.createElement('textarea'); t.id = 'paste-here';"
+                          "document.body.append(t); t.focus();")
+    driver.find_element(By.ID, "paste-here").send_keys(Keys.CONTROL, "v")
+    pasted = driver.find_element(By.ID, "paste-here").get_attribute("value")
+    check(pasted == ".d ḍ", f"the clipboard holds the letters ({pasted!r})")
+    driver.execute_script("document.getElementById('paste-here').remove()")
+
+
+ACCESSIBILITY = r"""
+const unnamed = [];
+for (const control of document.querySelectorAll('input, textarea, button, output, select, a[href]')) {
+  const named = (control.labels && control.labels.length) || control.getAttribute('aria-label') ||
+                control.getAttribute('aria-labelledby') || (control.tagName === 'BUTTON' || control.tagName === 'A') && control.textContent.trim();
+  if (!named) unnamed.push(control.outerHTML.slice(0, 80));
+}
+function channel(value) { value /= 255; return value <= 0.03928 ? value / 12.92 : ((value + 0.055) / 1.055) ** 2.4; }
+function luminance(rgb) { const [r, g, b] = rgb; return 0.2126 * channel(r) + 0.7152 * channel(g) + 0.0722 * channel(b); }
+function rgbOf(text) { return text.match(/[\d.]+/g).map(Number); }
+function background(element) {
+  for (let each = element; each; each = each.parentElement) {
+    const colour = rgbOf(getComputedStyle(each).backgroundColor);
+    if (colour.length < 4 || colour[3] > 0) return colour;
+  }
+  return [255, 255, 255];
+}
+const lowContrast = [];
+for (const element of document.querySelectorAll('body *')) {
+  const hasText = [...element.childNodes].some((node) => node.nodeType === 3 && node.textContent.trim());
+  if (!hasText || element.offsetParent === null) continue;
+  const a = luminance(rgbOf(getComputedStyle(element).color)), b = luminance(background(element));
+  const ratio = (Math.max(a, b) + 0.05) / (Math.min(a, b) + 0.05);
+  if (ratio < 4.5) lowContrast.push(element.tagName + ' ' + ratio.toFixed(2) + ' ' + element.textContent.trim().slice(0, 30));
+}
+return { unnamed, lowContrast };
+"""
+
+
+def check_accessibility(driver):
+    found = driver.execute_script(ACCESSIBILITY)
+    check(not found["unnamed"], f"every control has a name {found['unnamed']}")
+    check(not found["lowContrast"], f"text contrast at least 4.5:1 {found['lowContrast']}")
+    # Keyboard alone: Tab reaches every control, each with a visible focus ring.
+    driver.execute_script("document.activeElement.blur(); window.scrollTo(0, 0)")
+    reached = set()
+    def press_tab():
+        # To the page, not to an element: the file input takes keys as a file name.
+        ActionChains(driver).send_keys(Keys.TAB).perform()
+    press_tab()
+    for _ in range(80):
+        active = driver.switch_to.active_element
+        key = active.get_attribute("id") or active.get_attribute("name") or active.tag_name
+        if key == "body":  # past the last control, before the first
+            press_tab()
+            continue
+        reached.add(key)
+        outline = driver.execute_script("const s = getComputedStyle(document.activeElement);"
+                                        "return s.outlineStyle + ' ' + s.outlineWidth;", )
+        if not check(outline.startswith("solid") and not outline.endswith(" 0px"), f"a visible focus on {key} ({outline})"):
+            break
+        press_tab()
+    for needed in ("document-mode", "files", "pad-mode", "pad", "copy"):
+        check(needed in reached, f"the Tab key reaches {needed}")
+
+
+def check_layout(driver):
+    for name, width, zoom in (("desktop", 1280, 1), ("phone", 360, 1), ("desktop-zoom-200", 1280, 2)):
+        driver.execute_cdp_cmd("Emulation.setDeviceMetricsOverride",
+                               {"width": width // zoom, "height": 900 // zoom, "deviceScaleFactor": zoom,
+                                "mobile": width < 600})
+        driver.execute_script("window.scrollTo(0, 0)")
+        time.sleep(0.3)
+        sideways = driver.execute_script("return document.documentElement.scrollWidth - document.documentElement.clientWidth")
+        check(sideways <= 0, f"nothing scrolls sideways at {name} ({sideways} px)")
+        driver.save_screenshot(os.path.join(output_dir, f"page-{name}.png"))
+    driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
+
+
+def check_console_and_network(driver):
+    errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
+    check(not errors, f"no console error {errors}")
+    page = "file://" + site + "/"
+    foreign = []
+    for entry in driver.get_log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            url = message["params"]["request"]["url"]
+            if not (url.startswith(page) or url.startswith("blob:") or url.startswith("data:")):
+                foreign.append(url)
+    check(not foreign, f"no request beyond the page's own files {foreign}")
+
+
+driver = start_browser()
+try:
+    driver.get_log("performance")  # the browser's own start page, before the page
+    driver.get("file://" + site + "/index.html")
+    check_pad(driver)
+    check_documents(driver)
+    check_refusal_and_recovery(driver)
+    check_accessibility(driver)
+    check_layout(driver)
+    check_console_and_network(driver)
+finally:
+    driver.quit()
+    shutil.rmtree(work, ignore_errors=True)
+
+if failures:
+    print(f"{len(failures)} browser check(s) failed", file=sys.stderr)
+    sys.exit(1)
+print("all browser checks hold")
