@@ -6,8 +6,9 @@ run on the same machine:
 
 - the prose workload converted in the page (font codes and -u): the
   program's run in the worker (main on the in-memory files, reading and
-  writing included), and the whole way from choosing the file to the
-  download link, against the native program's wall time on the same file;
+  writing included), and the page's whole way from the chosen file to the
+  download link (reading the file, the worker and back), against the native
+  program's wall time on the same file (its start included);
   the medians of the runs, alternating page and native;
 - the typing pad: from an input event on 10 kB of typed text to the letters
   shown, the median of 50 conversions.
@@ -48,19 +49,14 @@ def native_ms(unicode):
 def page_ms(unicode):
     driver.find_element(By.CSS_SELECTOR, f'input[name="document-mode"][value="{"unicode" if unicode else "font"}"]').click()
     driver.execute_script("document.getElementById('results').replaceChildren()")
-    started = time.perf_counter()
     driver.find_element(By.ID, "files").send_keys(prose)
     end = time.monotonic() + 600
-    while time.monotonic() < end:
-        items = driver.find_elements(By.CSS_SELECTOR, "#results > li a")
-        if items:
-            break
+    while time.monotonic() < end and not driver.find_elements(By.CSS_SELECTOR, "#results > li a"):
         time.sleep(0.01)
-    whole = (time.perf_counter() - started) * 1000
     item = driver.find_element(By.CSS_SELECTOR, "#results > li")
     # Let go of the download's memory before the next run.
     driver.execute_script("for (const a of document.querySelectorAll('#results a')) URL.revokeObjectURL(a.href)")
-    return float(item.get_attribute("data-ms")), whole
+    return float(item.get_attribute("data-ms")), float(item.get_attribute("data-whole-ms"))
 
 
 PAD = """
@@ -100,7 +96,7 @@ try:
         form = "-u" if unicode else "font codes"
         n, p, w = statistics.median(alone), statistics.median(program), statistics.median(whole)
         print(f"  {form:10}  native {n:8.1f} ms   page: program {p:8.1f} ms ({p / n:4.2f}x)"
-              f"   file chosen to download link {w:8.1f} ms ({w / n:4.2f}x)")
+              f"   chosen file to download link {w:8.1f} ms ({w / n:4.2f}x)")
     typed = ("|k.r.s.naa| and |Arjuna| " * 500)[:10240]
     driver.find_element(By.CSS_SELECTOR, 'input[name="pad-mode"][value="marked"]').click()
     times = driver.execute_async_script(PAD, typed, 50)

@@ -111,6 +111,7 @@ function showDocument(file, unicode) {
 }
 
 async function convertFile(file, unicode) {
+  const started = performance.now();
   const shown = showDocument(file, unicode);
   let bytes;
   try {
@@ -144,6 +145,7 @@ async function convertFile(file, unicode) {
     || 'Converted, but the document ends inside a coded region on a vowel waiting for its partner ' +
        '(as in |ka): close the region with | to be sure of the last letter.';
   shown.item.append(' ', link);
+  shown.item.dataset.wholeMs = (performance.now() - started).toFixed(1);
 }
 
 function convertFiles(files) {

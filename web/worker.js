@@ -14,6 +14,15 @@ const engine = createTivlar({
   printErr: (line) => printed.push({ stream: 'err', line }),
   noInitialRun: true,
 }).then((module) => {
+  // The in-memory files grow by an eighth at a time beyond 1 MiB, so a
+  // 32 MiB output would be copied some thirty times while it is written;
+  // doubling copies it about once.
+  const memfs = module.FS.filesystems.MEMFS;
+  const grow = memfs.expandFileStorage;
+  memfs.expandFileStorage = function (node, capacity) {
+    const held = node.contents ? node.contents.length : 0;
+    return grow.call(this, node, capacity > held ? Math.max(capacity, 2 * held) : capacity);
+  };
   module.FS.mkdir(folder);
   module.FS.chdir(folder);
   return module;
@@ -41,14 +50,19 @@ function removeAll(FS) {
 function convert(module, request) {
   const { FS } = module;
   removeAll(FS);
-  FS.writeFile(request.name, new Uint8Array(request.bytes));
+  // The file takes the page's bytes as they are, and the output is handed
+  // back as the file holds it: a large document is not copied on the way.
+  FS.writeFile(request.name, new Uint8Array(request.bytes), { canOwn: true });
   watchReads(FS, FS.lookupPath(`${folder}/${request.name}`).node);
   printed = [];
   const started = performance.now();
   const status = module.callMain([...request.options, '--', request.name, request.outputName]);
   const ms = performance.now() - started;
   let output = null;
-  if (status === 0) output = FS.readFile(request.outputName);
+  if (status === 0) {
+    const node = FS.lookupPath(`${folder}/${request.outputName}`).node;
+    output = node.contents ? node.contents.subarray(0, node.usedBytes) : new Uint8Array(0);
+  }
   removeAll(FS);
   return { status, output, printed, ms };
 }
