@@ -341,7 +341,10 @@ void runCase(const Case &c, const std::vector<std::string> &options)
 
     EXPECT_EQ(notation(readFile(folder / "out")), notation(bytes(c.output)));
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "");
+    // A region the input ends in is warned of; the warnings have their rows
+    // in the table of command lines.
+    static const std::regex leftOpen("tivlar: in: a coded region opened on line [0-9]+ is never closed\n");
+    EXPECT_EQ(std::regex_replace(run.err, leftOpen, ""), "");
     if (c.ends == Ends::early) {
         EXPECT_EQ(run.out, banner);
     } else {

@@ -32,6 +32,13 @@ const std::vector<CommandLineCase> &commandLines()
     const std::string lineEndsConverted = bytes("a<13><10>b<26>c<13><13><10><224><10><26><13>");
     const long long lineEndsCount = static_cast<long long>(lineEnds.size());
 
+    // Bars that do not pair up: over line ends (a sentence's full stop
+    // before one too, CR LF once), over an RTF paragraph but not over a
+    // line end of the RTF file or \pard, and more than three of them.
+    const std::string overLines = "one\ntwo |k.r.s.naa.\nthree| |;siva.\r\n\n| |four x\n";
+    const std::string rtfOverPar = "{\\rtf1 |.r\\par x| |\\pard y z\nw|}";
+    const std::string fiveOpen = "|a\n|\n|b\n|\n|c\n|\n|d\n|\n|e\n|\n";
+
     // A folder of three files and an output folder, before and after.
     const Contents threeFiles = {{"in", "<folder>"}, {"in/a.rtf", "|aa|"}, {"in/b.rtf", "|k.r.s.naa|"}, {"in/c.rtf", "x"}, {"out", "<folder>"}};
     Contents withOutputs = threeFiles;
@@ -56,7 +63,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"UnknownOptionAfterTheSecondName", {{"in", "|aa|"}}, {"in", "out", "--bogus"}, "", banner + help, unknown + "--bogus.\n", 1, {{"in", "|aa|"}}},
         {"HelpAfterTheSecondName", {{"in", "|aa|"}}, {"in", "out", "-h"}, "", banner + help, "", 0, {{"in", "|aa|"}}},
         {"ExistingOutputReplaced", {{"in", "new"}, {"out", "a much longer old content"}}, {"in", "out"}, "", banner + report(3), "", 0, {{"in", "new"}, {"out", "new"}}},
-        {"EarlyEndHasNoReport", {{"in", "|a"}}, {"in", "out"}, "", banner, "", 0, {{"in", "|a"}, {"out", "a"}}},
+        {"EarlyEndHasNoReport", {{"in", "|a"}}, {"in", "out"}, "", banner, "tivlar: in: a coded region opened on line 1 is never closed\n", 0, {{"in", "|a"}, {"out", "a"}}},
 
         // One file named twice is refused before anything is opened.
         {"SameName", aAndSub, {"a", "a"}, "", banner + usage, sameFile, 1, aAndSub},
@@ -136,7 +143,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"EmptyStandardInput", {}, {"-", "-"}, "", "", banner + report(0), 0, {}},
         {"QuietStandardStreams", {}, {"-q", "-", "-"}, "x|oo|\\'e9", "x\xBA\\'82", "", 0, {}},
         {"MissingInputToStandardOutput", {}, {"missing", "-"}, "", "", banner + openError + "tivlar: missing: No such file or directory\n", 1, {}},
-        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner, 0, {}},
+        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner + "tivlar: standard input: a coded region opened at byte 1 is never closed\n", 0, {}},
         // Every byte through the standard streams as through files.
         {"LineEndsFromStandardInput", {}, {"-", "out"}, lineEnds, banner + report(lineEndsCount), "", 0, {{"out", lineEndsConverted}}},
         {"LineEndsToStandardOutput", {{"in", lineEnds}}, {"in", "-"}, "", "", banner + report(lineEndsCount), 0, {{"in", lineEnds}, {"doc", lineEndsConverted}}, outputTo("doc")},
@@ -155,6 +162,16 @@ const std::vector<CommandLineCase> &commandLines()
         // The output name is the file standard output goes to: the document
         // goes through the stream, landing where the shell left it.
         {"RedirectedFileByName", {{"in", "|aa|"}, {"doc", "old "}}, {"in", "doc"}, "", "", banner + report(4), 0, {{"in", "|aa|"}, {"doc", "old " + aa}}, appendTo("doc")},
+
+        // Bars that do not pair up are warned of, naming the line where the
+        // region opened; the conversion is as it always was.
+        {"WarnRegionNeverClosed", {{"in", "The hero |k.r.s.naa, see the good book. Then |;siva| is here."}}, {"in", "out"}, "", banner + report(61), "tivlar: in: a coded region opened on line 1 is never closed\n", 0, {{"in", "The hero |k.r.s.naa, see the good book. Then |;siva| is here."}, {"out", bytes("The hero k<231><249><245><224>, s<185> the g<186>d b<186>k. Then ;siva is here.")}}},
+        {"WarnRegionOverLineEnds", {{"in", overLines}}, {"in", "out"}, "", banner + report(long(overLines.size())), "tivlar: in: a coded region opened on line 2 runs over a paragraph end\ntivlar: in: a coded region opened on line 3 runs over a paragraph end\ntivlar: in: a coded region opened on line 5 is never closed\n", 0, {{"in", overLines}, {"out", bytes("one<10>two k<231><249><245><224>.<10>thr<185> <247>iva.<13><10><10> four x<10>")}}},
+        {"WarnRegionOverRtfParagraph", {{"in", rtfOverPar}}, {"in", "out"}, "", banner + report(long(rtfOverPar.size())), "tivlar: in: a coded region opened on line 1 runs over a paragraph end\n", 0, {{"in", rtfOverPar}, {"out", bytes("{\\rtf1 <231>\\par x \\pard y z<10>w}")}}},
+        {"WarnAtMostThreeThenACount", {{"in", fiveOpen}}, {"in", "out"}, "", banner + report(long(fiveOpen.size())), "tivlar: in: a coded region opened on line 1 runs over a paragraph end\ntivlar: in: a coded region opened on line 3 runs over a paragraph end\ntivlar: in: a coded region opened on line 5 runs over a paragraph end\ntivlar: in: 2 more coded regions whose bars do not pair up\n", 0, {{"in", fiveOpen}, {"out", "a\n\nb\n\nc\n\nd\n\ne\n\n"}}},
+        {"WarnNotWhenQuiet", {{"in", fiveOpen}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", fiveOpen}, {"out", "a\n\nb\n\nc\n\nd\n\ne\n\n"}}},
+        {"WarnFromAPipeNamesTheByte", {}, {"-", "out"}, "x\n|a\n|", banner + report(6), "tivlar: standard input: a coded region opened at byte 3 runs over a paragraph end\n", 0, {{"out", "x\na\n"}}},
+        {"WarnInAnOutputFolder", {{"in", "|a\n|"}, {"out", "<folder>"}}, {"-d", "out", "in"}, "", banner, "tivlar: in: a coded region opened on line 1 runs over a paragraph end\nin: 4 characters\n1 converted, 0 failed\n", 0, {{"in", "|a\n|"}, {"out", "<folder>"}, {"out/in", "a\n"}}},
 
         // Many files into one folder, each under its own name.
         {"OutputFolder", threeFiles, {"-d", "out", "in/a.rtf", "in/b.rtf", "in/c.rtf"}, "", banner, "in/a.rtf: 4 characters\nin/b.rtf: 11 characters\nin/c.rtf: 1 character\n3 converted, 0 failed\n", 0, withOutputs},

@@ -160,6 +160,7 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 template <OutputForm form>
 inline bool convertRegionOfLetters(const unsigned char *&in, OutputByte *&out)
 {
+    const unsigned char *const bar = in - 1;
     const RegionPosition stop = convertLettersTo<form>({in, out});
     in = stop.in;
     out = stop.out;
@@ -167,7 +168,7 @@ inline bool convertRegionOfLetters(const unsigned char *&in, OutputByte *&out)
         ++in;
         return true;
     }
-    codedRegion = true;
+    openRegionAt(bar);
     return false;
 }
 
@@ -279,7 +280,7 @@ inline void copyPlainTextWith(CharValue first)
                     continue;
                 break;
             }
-            codedRegion = true;
+            openRegionAt(in - 1);
             break;
         }
         // A backslash before lastFour has four bytes of input from it on,

@@ -21,15 +21,16 @@ void runTheConverter(void *)
 
 } // namespace
 
-ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form)
+ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs)
 {
-    return convertWith(source, sink, form, runTheConverter, nullptr);
+    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs);
 }
 
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context)
+                             void *context, ParagraphEnd paragraphs)
 {
     resetConversionState();
+    paragraphEnd = paragraphs;
     attachInput(source);
     attachOutput(sink);
     outputForm = form;
@@ -44,5 +45,6 @@ ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, 
     result.readFailure = inputStream.failure;
     result.writeFailed = outputStream.failed;
     result.writeFailure = outputStream.failure;
+    result.regionWarnings = regionWarnings;
     return result;
 }

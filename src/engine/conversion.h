@@ -8,6 +8,7 @@
 #include <string>
 
 #include "output/output_form.h"
+#include "region_warnings.h"
 #include "platform/byte_streams.h"
 
 // What happened.
@@ -20,6 +21,8 @@ struct ConversionResult {
     bool writeFailed = false;         // writing failed: the rest is dropped, and reading stopped there
     std::string writeFailure;         // the sink's reason
 
+    RegionWarnings regionWarnings;    // bars that do not pair up: the first few, and the count
+
     bool succeeded() const { return !readFailed && !writeFailed; }
 };
 
@@ -27,7 +30,10 @@ struct ConversionResult {
 // copied bytes in `form`, and writes out all its output before it returns.
 // Every piece of the conversion's state starts afresh. Neither end is
 // opened or closed here.
-ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form);
+// `paragraphs` says what ends a paragraph in it, for the warnings of a
+// coded region that runs over one.
+ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form,
+                                 ParagraphEnd paragraphs = ParagraphEnd::lineEnd);
 
 // The same frame for a transform of the input side that reads the
 // engine's input stream and writes its output stream itself, the
@@ -37,4 +43,4 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 // may choose the output form (whose bound the buffer keeps) once it has
 // looked at the input's first bytes.
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context);
+                             void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd);

@@ -65,10 +65,11 @@ constexpr std::array<MarkOperation, 256> indexMarks()
 constexpr std::array<MarkOperation, 256> markOperation = indexMarks();
 
 // The classes of bytes that convertRegion tells apart: the vowels and their
-// circumflexed forms (font_codes.h), the mark bytes above, and the '|' that
-// closes the region. The sets are disjoint; every other byte is plain and
-// written as it is.
-enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed, closing };
+// circumflexed forms (font_codes.h), the mark bytes above, the '|' that
+// closes the region, and the line ends, which a region should not run over
+// in text. The sets are disjoint; every other byte is plain and written as
+// it is, and so is a line end, once it is noted.
+enum CharClass : std::uint8_t { plain, vowel, mark, circumflexed, closing, lineEnd };
 
 constexpr std::array<std::uint8_t, 256> classifyBytes()
 {
@@ -80,6 +81,8 @@ constexpr std::array<std::uint8_t, 256> classifyBytes()
     for (const MarkRow &row : markRows)
         classes[row.byte] = mark;
     classes['|'] = closing;
+    classes['\n'] = lineEnd;
+    classes['\r'] = lineEnd;
     return classes;
 }
 
@@ -270,6 +273,8 @@ void DiacriticConverter::convertRegion()
         } else if (kind == circumflexed) {
             circumflexVowel(current);
         } else {
+            if (kind == lineEnd)
+                noteLineEndInRegion();
             writeByte(current);
         }
         convertLetters();

@@ -80,6 +80,8 @@ void noSequence(MarkInFallback mark, BarAfterMark bar)
     }
     if (mark == MarkInFallback::written)
         writeByte(current);
+    if (lookahead == '\n' || lookahead == '\r')
+        noteLineEndInRegion(); // a sentence's last full stop before the line end
     if (lookahead != endOfInput)
         writeByte(lookahead);
 }

@@ -184,6 +184,13 @@ bool translateCurlyQuote(Converter &converter)
     return true;
 }
 
+// After "\p": the control word \par, which ends a paragraph (not \pard
+// or any other word that begins so).
+bool isParagraphEnd()
+{
+    return peekChar(0) == 'a' && peekChar(1) == 'r' && !isLetter(peekChar(2));
+}
+
 // Inside a coded region a control word must reach the reader as written:
 // converted, it would be lost as formatting and shown as stray text. After
 // its first letter, its other letters and then its parameter (digits, with
@@ -230,8 +237,11 @@ inline void scanBackslash(Converter &converter)
     if (lookahead == endOfInput)
         return;
     writeByte(lookahead);
-    if (codedRegion && isLetter(lookahead))
+    if (codedRegion && isLetter(lookahead)) {
+        if (lookahead == 'p' && paragraphEnd == ParagraphEnd::rtfPar && isParagraphEnd())
+            noteParagraphEndInRegion();
         copyControlWordRest();
+    }
 }
 
 // The scan loop, built once for each way of copying plain text: as read
@@ -250,7 +260,7 @@ void scan(Converter &converter)
         else if (codedRegion)
             converter.convertRegion();
         else if (current == '|')
-            codedRegion = true;
+            openRegionAt(inputStream.next - 1);
         else
             copyPlain(current);
         current = readChar();
@@ -277,6 +287,7 @@ void Converter::run()
         break;
     }
     scanEnd = clockMs();
+    noteRegionLeftOpen();
 }
 
 // The same for dispatchMark. The scan loop has the body inlined, since it

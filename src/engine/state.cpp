@@ -18,6 +18,11 @@ std::int64_t scanEnd;
 
 bool endedAfterVowel;
 
+ParagraphEnd paragraphEnd;
+std::int64_t regionOpenedAt;
+std::int64_t warnedRegionAt;
+RegionWarnings regionWarnings;
+
 OutputForm outputForm;
 
 void resetConversionState()
@@ -31,6 +36,10 @@ void resetConversionState()
     scanStart = 0;
     scanEnd = 0;
     endedAfterVowel = false;
+    paragraphEnd = ParagraphEnd::lineEnd;
+    regionOpenedAt = -1;
+    warnedRegionAt = -1;
+    regionWarnings = RegionWarnings{};
     outputForm = OutputForm::fontCodes;
 }
 

@@ -8,6 +8,7 @@
 
 #include "char_value.h"
 #include "output/output_form.h"
+#include "region_warnings.h"
 #include "stream.h"
 
 extern CharValue current;      // the character being handled: run, convertRegion
@@ -25,6 +26,11 @@ extern std::int64_t scanStart; // monotonic clock in ms just before the first re
 extern std::int64_t scanEnd;   // the same just after the scan: run
 
 extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertRegion
+
+extern ParagraphEnd paragraphEnd;     // what ends a paragraph in the document: set by convertDocument
+extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened the region: openRegionAt
+extern std::int64_t warnedRegionAt;   // the region last warned of for a paragraph end (its regionOpenedAt), -1 for none
+extern RegionWarnings regionWarnings; // the warnings of bars that do not pair up: region_warnings.cpp
 
 extern OutputForm outputForm; // how target codes and copied bytes are written: set by convertDocument, read by src/output/
 

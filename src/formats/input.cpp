@@ -73,6 +73,7 @@ ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm lette
 {
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
-    const OutputForm form = outputFormFor(documentKindOf(input.start, input.count), letters);
-    return convertDocument({readStartThenRest, &input}, sink, form);
+    const DocumentKind kind = documentKindOf(input.start, input.count);
+    const ParagraphEnd paragraphs = kind == DocumentKind::rtf ? ParagraphEnd::rtfPar : ParagraphEnd::lineEnd;
+    return convertDocument({readStartThenRest, &input}, sink, outputFormFor(kind, letters), paragraphs);
 }

@@ -1,5 +1,7 @@
 #include "convert_file.h"
 
+#include <algorithm>
+
 #include "formats/input.h"
 #include "options.h"
 #include "platform/byte_streams.h"
@@ -36,7 +38,54 @@ Outcome openFailed(const std::string &shownName, const std::string &reason = las
     return {openError, shownName, reason};
 }
 
+// Where each warned region opened: the line, counted in the input again
+// where it is a regular file, which it is read from afterwards; otherwise
+// the byte. Counting the lines as the document is converted would cost the
+// conversion of every document, and warnings are rare.
+std::vector<std::string> placesOf(FileHandle input, const RegionWarnings &warnings)
+{
+    const std::size_t kept = std::size_t(std::min<std::int64_t>(warnings.count, keptRegionWarnings));
+    std::vector<std::string> places;
+    const bool regular = isRegularFile(input);
+    std::int64_t at = 0, line = 1;
+    unsigned char block[65536];
+    for (std::size_t i = 0; i < kept; ++i) {
+        const std::int64_t offset = warnings.kept[i].openedAt; // in the order of the input
+        while (regular && at < offset) {
+            const std::size_t wanted = std::size_t(std::min<std::int64_t>(offset - at, std::int64_t(sizeof block)));
+            const std::ptrdiff_t got = readBlockAt(input, block, wanted, at);
+            if (got <= 0)
+                break;
+            line += std::count(block, block + got, '\n');
+            at += got;
+        }
+        places.push_back(regular && at == offset ? "on line " + std::to_string(line)
+                                                 : "at byte " + std::to_string(offset + 1));
+    }
+    return places;
+}
+
+std::vector<std::string> warningsOf(FileHandle input, const RegionWarnings &warnings)
+{
+    const std::vector<std::string> places = placesOf(input, warnings);
+    std::vector<std::string> texts;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        const bool open = warnings.kept[i].kind == RegionWarning::neverClosed;
+        texts.push_back("a coded region opened " + places[i] + (open ? " is never closed" : " runs over a paragraph end"));
+    }
+    if (warnings.count > std::int64_t(places.size()))
+        texts.push_back(std::to_string(warnings.count - std::int64_t(places.size())) +
+                        " more coded regions whose bars do not pair up");
+    return texts;
+}
+
 } // namespace
+
+void printWarnings(const std::string &shownInput, const Outcome &outcome)
+{
+    for (const std::string &warning : outcome.warnings)
+        explain(shownInput.c_str(), warning.c_str());
+}
 
 void removePendingTemporary()
 {
@@ -82,6 +131,10 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
             ? convertFromFont(fileSource(input), fileSink(output), *fromFont, fonts)
             : convertInput(fileSource(input), fileSink(output), unicode ? LetterForm::unicode : LetterForm::fontCodes);
 
+    std::vector<std::string> warnings;
+    if (result.regionWarnings.count > 0)
+        warnings = warningsOf(input, result.regionWarnings);
+
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.
     std::string inputReason = result.readFailure, outputReason = result.writeFailure;
@@ -118,6 +171,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     done.elapsedMs = result.elapsedMs;
     done.endedOnWaitingVowel = result.endedOnWaitingVowel;
     done.notes = fonts.notes;
+    done.warnings = warnings;
     return done;
 }
 

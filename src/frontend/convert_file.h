@@ -27,6 +27,9 @@ struct Outcome {
     std::int64_t elapsedMs = 0;
     bool endedOnWaitingVowel = false;
     std::vector<std::string> notes{}; // with --from-font: what was done with the fonts
+    // Bars that do not pair up, each the line on which its region opened
+    // ("on line 12", or "at byte 3410" where the input cannot be read again).
+    std::vector<std::string> warnings{};
 };
 
 // Converts the file `inputName` (or "-", standard input) into
@@ -36,6 +39,9 @@ struct Outcome {
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     const FromFontRequest *fromFont = nullptr);
+
+// Each warning of `outcome` on a line of standard error, naming the file.
+void printWarnings(const std::string &shownInput, const Outcome &outcome);
 
 // Removes the temporary file of the conversion in progress, if there is
 // one: for the handler of an interruption, which then ends the process.

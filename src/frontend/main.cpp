@@ -136,9 +136,11 @@ int main(int argc, char **argv)
         explain(outcome.name.c_str(), outcome.reason.c_str());
         return 1;
     }
-    if (!line.quiet)
+    if (!line.quiet) {
         for (const std::string &note : outcome.notes)
             explain(shownInput.c_str(), note.c_str());
+        printWarnings(shownInput, outcome);
+    }
     // An input that ends in a coded region on a vowel still awaiting its
     // partner ends the run without a report.
     if (!outcome.endedOnWaitingVowel && !line.quiet)

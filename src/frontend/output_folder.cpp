@@ -124,6 +124,7 @@ int convertIntoFolder(const CommandLine &line)
             if (!line.quiet) {
                 for (const std::string &note : outcome.notes)
                     explain(file, note.c_str());
+                printWarnings(file, outcome);
                 reportConverted(file, outcome.bytesRead);
             }
         }

@@ -403,3 +403,12 @@ std::string nameInFolder(const std::string &folder, const std::string &name)
         return folder + name;
     return folder + "/" + name;
 }
+
+std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std::int64_t offset)
+{
+    for (;;) {
+        const ssize_t got = pread(file, buffer, size, off_t(offset));
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}

@@ -447,3 +447,10 @@ std::string nameInFolder(const std::string &folder, const std::string &name)
         return folder + name;
     return folder + "\\" + name;
 }
+
+std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std::int64_t offset)
+{
+    if (_lseeki64(file, offset, SEEK_SET) < 0)
+        return -1;
+    return readBlock(file, buffer, size);
+}
