@@ -9,6 +9,8 @@
 #   rtf    RTF as word processors write it: a backslash about every 10 bytes,
 #          a coded region every 100-200 bytes
 #   doc    one 35 KB RTF document: whole-process cost, start-up included
+#   prose-utf8  the prose saved as UTF-8 (iconv), as today's editors save it
+#   ascii  the prose without its accented letters (ASCII only)
 #
 # For each: median wall time over the runs, MB/s, the ratio to `tr a-z A-Z`,
 # and peak resident memory (/usr/bin/time). The commands are timed in
@@ -17,7 +19,10 @@
 # within each round, which stays comparable when the machine's speed swings.
 # tivlar runs in both output forms: font codes, and `tivlar -u` (Unicode:
 # UTF-8 text for prose, RTF groups for rtf and doc); a line gives the ratio
-# of the two, and one the ratio of tivlar to cat. Every command runs under
+# of the two, and one the ratio of tivlar to cat. A second table times
+# `tivlar -u` on the three texts in rounds of their own: the prose in
+# Windows-1252, the same prose in UTF-8 and the ASCII text, with the ratio
+# of the UTF-8 prose to the Windows-1252 prose. Every command runs under
 # `sh -c` with its input and output in files, so each pays the same
 # start-up. tivlar's instructions per input byte come from callgrind on a
 # 16 MiB cut of each workload: (instructions on the file - instructions on
@@ -55,6 +60,10 @@ cut=$((16 * 1024 * 1024))
 "$work/generate" prose "$cut" > "$work/prose-cut"
 "$work/generate" rtf "$cut" > "$work/rtf-cut"
 : > "$work/empty"
+for w in prose prose-cut; do
+  iconv -f CP1252 -t UTF-8 < "$work/$w" > "$work/${w/prose/prose-utf8}"
+  LC_ALL=C tr -d '\200-\377' < "$work/$w" > "$work/${w/prose/ascii}"
+done
 
 instructions() { # [-u] file -> instructions tivlar executes on it
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tivlar" "$@" "$work/out-cg" 2>&1 |
@@ -72,6 +81,10 @@ for w in prose rtf; do
   per_byte[$w]=$(python3 -c "print(f'{($total - $empty_instructions) / $cut:.2f}')")
   total=$(instructions -u "$work/$w-cut")
   per_byte_u[$w]=$(python3 -c "print(f'{($total - $empty_instructions_u) / $cut:.2f}')")
+done
+for w in prose-utf8 ascii; do
+  total=$(instructions -u "$work/$w-cut")
+  per_byte_u[$w]=$(python3 -c "print(f'{($total - $empty_instructions_u) / $(stat -c %s "$work/$w-cut"):.2f}')")
 done
 per_byte[doc]=$(python3 -c "print(f'{($(instructions "$work/doc") - $empty_instructions) / 35000:.2f}')")
 per_byte_u[doc]=$(python3 -c "print(f'{($(instructions -u "$work/doc") - $empty_instructions_u) / 35000:.2f}')")
@@ -111,6 +124,27 @@ print(f"| {workload} | tivlar / cat | | | {ratio['tivlar/cat']:.2f} (to cat) | |
 print(f"| {workload} | tivlar -u / tivlar | | | {ratio['tivlar -u/tivlar']:.2f} (to tivlar) | | |")
 PY
 done
+
+# UTF-8 text input against the same prose in Windows-1252, and ASCII only.
+json=$work/texts.json
+python3 bench/rounds.py "$runs" 3 \
+  "prose=$tivlar -u $work/prose $work/out-prose >/dev/null" \
+  "prose-utf8=$tivlar -u $work/prose-utf8 $work/out-prose-utf8 >/dev/null" \
+  "ascii=$tivlar -u $work/ascii $work/out-ascii >/dev/null" \
+  -- "$work/out-prose" "$work/out-prose-utf8" "$work/out-ascii" > "$json"
+python3 - "$json" "$work" "${per_byte_u[prose]}" "${per_byte_u[prose-utf8]}" "${per_byte_u[ascii]}" <<'PY'
+import json, os, sys
+path, work, *per_byte = sys.argv[1:]
+names = ["prose", "prose-utf8", "ascii"]
+timing = json.load(open(path))
+print("\n| text | command | median | MB/s | instructions/byte |")
+print("|---|---|---|---|---|")
+for name, instructions in zip(names, per_byte):
+    median = timing["median"][name]
+    size = os.path.getsize(os.path.join(work, name))
+    print(f"| {name} | tivlar -u | {median * 1000:.1f} ms | {size / median / 1e6:.0f} | {instructions} |")
+print(f"| prose-utf8 / prose | tivlar -u | {timing['ratio']['prose-utf8/prose']:.2f} (time) | | |")
+PY
 
 # Start-up without a shell in front: the program against cat writing to /dev/null.
 hyperfine --style basic -w 10 -r $((runs * 20)) --export-json "$work/doc-direct.json" -N \

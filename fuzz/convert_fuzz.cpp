@@ -240,6 +240,16 @@ void checkUnicodeOutput(std::string_view input)
         checkCommon(text, input, outputGrowth(OutputForm::utf8Text), "Unicode text");
         if (!isValidUtf8(text.output))
             fail("Unicode text output is valid UTF-8");
+        // A UTF-8 text without '|' and backslash comes out as it is: every
+        // character, of Windows-1252 or not, is written as read. The output
+        // of such an input is such a text too, of the characters that
+        // Windows-1252 bytes decode to.
+        if (input.find_first_of("|\\") == std::string_view::npos) {
+            if (isValidUtf8(input) && text.output != input)
+                fail("Unicode text output of a UTF-8 text without '|' and backslash is the text itself");
+            if (convert(text.output, Output::unicode).output != text.output)
+                fail("Unicode text output, converted again, is itself");
+        }
         const Conversion shifted = convert(prefix + std::string(input), Output::unicode);
         if (shifted.output != prefix + text.output || shifted.endedAfterVowel != text.endedAfterVowel)
             fail("Unicode text output does not depend on where the buffers end");

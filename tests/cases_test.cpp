@@ -290,6 +290,37 @@ const Case unicodeCases[] = {
     {"TextRtfInCapitals", "{\\RTF1 |aa|", "{\\RTF1 ā"},
     {"TextRtfNotAtStart", " {\\rtf1 |aa|}", " {\\rtf1 ā}"},
 
+    // A text in UTF-8: a well-formed sequence is one character. One that
+    // Windows-1252 has acts as its byte does and comes out as itself; any
+    // other comes out unchanged and takes part in no rule, like a byte that
+    // forms no sequence. A byte that begins no well-formed sequence is a
+    // Windows-1252 byte.
+    {"Utf8AsAnEditorSavesIt", "Café — |Râma| and |jñaana| → |k.r.s.naa|<10>", "Café — Rāma and jñāna → kṛṣṇā<10>"},
+    {"Utf8RawLettersInRegion", "|âêîôûÂÊÎÔÛñÑçÇ|", "āēīōūĀĒĪŌŪñÑśŚ"},
+    {"Utf8Windows1252CharactersOutside", "café «x» – € 5€ÿŸ‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•—˜™š›œž", "café «x» – € 5€ÿŸ‚ƒ„…†‡ˆ‰Š‹ŒŽ‘’“”•—˜™š›œž"},
+    {"Utf8Windows1252CharactersInRegion", "|e…| |«aa»| |Müller| |.é|", "e… «ā» Müller .é"},
+    {"Utf8OtherCharactersOutside", "<239><187><191>αβ कृष्ण 漢字 😀 ṛā → <194><128>", "<239><187><191>αβ कृष्ण 漢字 😀 ṛā → <194><128>"},
+    {"Utf8OtherCharacterEndsVowel", "|a→| |aṛa| |ā| |Kṛṣṇa|", "a→ aṛa ā Kṛṣṇa"},
+    {"Utf8OtherCharacterAfterMark", "|.→| |..→| |;→| |:😀| |_→| |\"α| |*漢|", ".→ ..→ ;→ :😀 → α 漢"},
+    {"Utf8OtherCharacterNeverPartner", "|→a| |😀.r| |ṛ.ṛ|", "→a 😀ṛ ṛ.ṛ"},
+    {"Utf8OtherCharacterAtEndAfterVowel", "|a😀", "a😀"},
+    {"Utf8LetterThenWaitingVowel", "|âa", "āa", Ends::early},
+    {"Utf8OtherCharactersBackToBack", "|ṛṛ😀😀aa|😀😀", "ṛṛ😀😀ā😀😀"},
+    {"Utf8AfterBackslash", "\\\\→\\→|\\→aa|\\'→|\\'é|", "\\\\→\\→\\→ā\\'→\\'é"},
+    {"Utf8Byte81AndOpaqueAlike", "<129>→<194><129>|a<129>a|<194><128><129>", "<194><129>→<194><129>a<194><129>a<194><128><194><129>"},
+    {"Utf8ByteBeginningNoSequence", "caf<233> é <195>x <195><195><169> <233><169>", "café é Ãx Ãé é©"},
+    {"Utf8CutAtEnd", "é<226><130>", "éâ‚"},
+    {"Utf8LoneLeadAtEnd", "ab<195>", "abÃ"},
+    {"Utf8CutThenAsciiInRegion", "|<226><130>aa|", "ā‚ā"},
+    {"Utf8NotShortestForm", "<192><175><193><191><224><159><191><240><143><191><191>",
+     "À¯Á¿àŸ¿ð<194><143>¿¿"},
+    {"Utf8NoSurrogates", "<237><160><128><237><159><191>", "í<194><160>€<237><159><191>"},
+    {"Utf8NothingAbove10FFFF", "<244><144><128><128><244><143><191><191><245><128>",
+     "ô<194><144>€€<244><143><191><191>õ€"},
+    {"Utf8MixedWithWindows1252", "caf<233> |R<226>ma| <171>x<187><13><10>café |Râma| «x»<13><10>",
+     "café Rāma «x»<13><10>café Rāma «x»<13><10>"},
+    {"Utf8RtfUnchanged", "{\\rtf1 café |Râma|}", "{\\rtf1 café Râma}"},
+
     // Escapes: outside regions and for the guillemets nothing moves; a
     // region's letter rows give their letter, bare or as a Unicode escape.
     {"OutsideEscapesLeftAlone", "\\'e9\\'ab\\'fc\\u233\\'e9\\u233?\\u252 \\'fc",
@@ -410,11 +441,13 @@ TEST(UnicodeConversion, GrowingOutputCrossesBuffers)
 
 // A document far larger than the program's buffers: it must become
 // `expected`, every byte counted. A failure shows the first difference.
-void expectDocumentConverts(const std::string &input, const std::string &expected)
+void expectDocumentConverts(const std::string &input, const std::string &expected,
+                            std::vector<std::string> options = {})
 {
     ScratchFolder folder;
     writeFile(folder / "in", input);
-    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    options.insert(options.end(), {"in", "out"});
+    const RunResult run = runTivlar(options, folder.path());
     EXPECT_EQ(run.status, 0);
     const std::string output = readFile(folder / "out");
     const auto [wrong, _] = std::mismatch(output.begin(), output.end(), expected.begin(), expected.end());
@@ -424,6 +457,33 @@ void expectDocumentConverts(const std::string &input, const std::string &expecte
                                     << notation(expected.substr(at > 20 ? at - 20 : 0, 40));
     EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"),
               std::string::npos);
+}
+
+// A UTF-8 text far larger than the buffers, with characters of two, three
+// and four bytes, raw Windows-1252 bytes and cut-off sequences: wherever a
+// buffer ends, within a character or not, each converts as on its own.
+// A run of four-byte characters, one byte each for the engine, comes out
+// at four times that.
+TEST(UnicodeConversion, Utf8TextCrossesBuffers)
+{
+    const std::string piece = bytes("Café — |Râma jñaana| → |a→.ṛ| 😀漢 caf<233> <129><195>x |<226>aa|<13><10>");
+    const std::string converted = bytes("Café — Rāma jñāna → a→.ṛ 😀漢 café <194><129>Ãx āā<13><10>");
+    std::string input, expected;
+    for (int i = 0; i < 40000; ++i) {
+        input += piece;
+        expected += converted;
+        if (i % 7 == 0) { // shift the pieces against the buffer boundaries
+            input += 'x';
+            expected += 'x';
+        }
+    }
+    for (int i = 0; i < 300000; ++i) {
+        input += "😀";
+        expected += "😀";
+    }
+    input += bytes("<195>");
+    expected += "Ã";
+    expectDocumentConverts(input, expected, {"-u"});
 }
 
 // A document far larger than the program's buffers comes out as the same

@@ -63,7 +63,9 @@ if [ ${#rtf[@]} -gt 0 ]; then
 fi
 
 # The text a user sees of a result: LibreOffice's text without the byte-order
-# mark it writes, or the converted text itself.
+# mark it writes, or the converted text itself, without the byte-order mark
+# its input began with (an editor shows none; that it is kept is checked
+# below).
 shown() {
   if is_rtf "$1"; then
     local text
@@ -71,9 +73,10 @@ shown() {
     [ -f "$text" ] || { echo "(LibreOffice wrote no text for $(basename "$1"))"; return; }
     sed '1s/^\xef\xbb\xbf//' "$text"
   else
-    cat "$1"
+    sed '1s/^\xef\xbb\xbf//' "$1"
   fi
 }
+begins_with_bom() { [ "$(head -c 3 "$1" | od -An -tx1 | tr -d ' ')" = efbbbf ]; }
 # Where two texts differ, word by word, so that a wrong letter stands out.
 differences() {
   diff <(tr ' ' '\n' <"$1") <(tr ' ' '\n' <"$2") | grep -a '^[<>]' | head -40 || true
@@ -100,6 +103,9 @@ for i in "${!converted[@]}"; do
     problem "$name and $(basename "${inputs[$first]}") read differently"
     # Against a right first form the words are those shown above.
     [ "$first_as_expected" = yes ] || differences "$scratch/shown-$i" "$scratch/shown-$first" >&2
+  fi
+  if ! is_rtf "$result" && begins_with_bom "${inputs[$i]}" && ! begins_with_bom "$result"; then
+    problem "$name: the byte-order mark the text began with is gone"
   fi
   if is_rtf "$result"; then
     paragraphs=$(shown "$scratch/original-${result#"$scratch"/converted-}" | wc -l)

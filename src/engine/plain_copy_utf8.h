@@ -142,7 +142,7 @@ inline bool passUtf8Stop(const unsigned char *&in, OutputByte *&out)
         ++in;
         return convertRegionOfLetters<OutputForm::utf8Text>(in, out);
     }
-    out = putEntry(out, windows1252Utf8[byte]);
+    out = putCopiedByte<OutputForm::utf8Text>(out, byte);
     ++in;
     return true;
 }

@@ -1,5 +1,6 @@
 #include "state.h"
 
+#include "output/opaque_characters.h"
 #include "platform/platform.h"
 
 // The definitions carry no initialiser: resetConversionState is the one
@@ -41,6 +42,7 @@ void resetConversionState()
     warnedRegionAt = -1;
     regionWarnings = RegionWarnings{};
     outputForm = OutputForm::fontCodes;
+    resetOpaqueCharacters();
 }
 
 std::int64_t clockMs()

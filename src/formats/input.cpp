@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "utf8_text.h"
+
 namespace {
 
 // The document's first bytes, read to decide its kind, handed to the
@@ -75,5 +77,13 @@ ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm lette
     readStart(input);
     const DocumentKind kind = documentKindOf(input.start, input.count);
     const ParagraphEnd paragraphs = kind == DocumentKind::rtf ? ParagraphEnd::rtfPar : ParagraphEnd::lineEnd;
-    return convertDocument({readStartThenRest, &input}, sink, outputFormFor(kind, letters), paragraphs);
+    const OutputForm form = outputFormFor(kind, letters);
+    if (form != OutputForm::utf8Text)
+        return convertDocument({readStartThenRest, &input}, sink, form, paragraphs);
+    // The UTF-8 text of a text: read as UTF-8 where it is (utf8_text.h),
+    // and counted as read, not as decoded.
+    Utf8TextInput text{{readStartThenRest, &input}};
+    ConversionResult result = convertDocument(utf8TextSource(text), sink, form, paragraphs);
+    result.bytesRead = text.rawBytes;
+    return result;
 }

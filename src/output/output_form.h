@@ -8,7 +8,7 @@
 
 enum class OutputForm : std::uint8_t {
     fontCodes, // each target code as the font's byte, every copied byte as read
-    utf8Text,  // each target code as its letter in UTF-8, every copied byte decoded from Windows-1252
+    utf8Text,  // each target code as its letter in UTF-8, every copied byte decoded from Windows-1252 (opaque_characters.h)
     rtfGroups, // each target code as an RTF group {\uc1\uN?}, every copied byte as read
 };
 
@@ -33,17 +33,34 @@ constexpr std::size_t outputGrowth(OutputForm form)
     return rtfGroupLongest;
 }
 
-// The most output the buffer holds per input buffer read (engine/stream.h). It is
-// the growth per byte, except for RTF: its letters, the one output that
-// grows more, flush the buffer once it holds an input buffer's worth
-// (flushFullOutput), so that it holds less than that plus a letter, plus
-// the copied bytes, one for one, of the rest of the input buffer.
+// A character of a UTF-8 text that Windows-1252 lacks stands in the input
+// buffer as one byte (opaque_characters.h) and comes out as the up to four
+// bytes it was read from: never more than were read, but up to four per
+// byte of the buffer.
+inline constexpr std::size_t utf8CharacterLongest = 4;
+
+// The most output the buffer holds per byte of the input buffer
+// (engine/stream.h). It is the growth per byte, except for RTF: its
+// letters, the one output that grows more, flush the buffer once it holds
+// an input buffer's worth (flushFullOutput), so that it holds less than
+// that plus a letter, plus the copied bytes, one for one, of the rest of
+// the input buffer; and for UTF-8 text, whose characters without a
+// Windows-1252 byte stand in the buffer as one byte each.
 constexpr std::size_t bufferedGrowth(OutputForm form)
 {
-    return form == OutputForm::rtfGroups ? 2 : outputGrowth(form);
+    switch (form) {
+    case OutputForm::fontCodes:
+        return 1;
+    case OutputForm::utf8Text:
+        return utf8CharacterLongest;
+    case OutputForm::rtfGroups:
+        return 2;
+    }
+    return utf8CharacterLongest;
 }
 
-inline constexpr std::size_t maxBufferedGrowth = utf8LetterLongest;
+inline constexpr std::size_t maxBufferedGrowth = utf8CharacterLongest;
+static_assert(outputGrowth(OutputForm::utf8Text) <= utf8CharacterLongest);
 static_assert(bufferedGrowth(OutputForm::fontCodes) <= maxBufferedGrowth &&
               bufferedGrowth(OutputForm::utf8Text) <= maxBufferedGrowth &&
               bufferedGrowth(OutputForm::rtfGroups) <= maxBufferedGrowth);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "opaque_characters.h"
 #include "output_form.h"
 #include "output_stream.h"
 
@@ -56,8 +57,13 @@ template <OutputForm form>
 inline OutputByte *putCopiedByte(OutputByte *out, unsigned char byte)
 {
     static_assert(form != OutputForm::rtfGroups);
-    if (form == OutputForm::utf8Text && byte >= 0x80)
+    if (form == OutputForm::utf8Text && byte >= 0x80) {
+        // The queue is empty only if a byte reached the engine without
+        // passing the input side of a UTF-8 text: written as decoded.
+        if (byte == opaqueByte && opaqueCharacters.next != opaqueCharacters.end)
+            return putOpaqueCharacter(out);
         return putEntry(out, windows1252Utf8[byte]);
+    }
     *out = static_cast<OutputByte>(byte);
     return out + 1;
 }
@@ -73,7 +79,8 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 }
 
 // A byte of the input that is written as it is: in UTF-8 text output
-// decoded from Windows-1252, otherwise as read. ASCII is the same in every
+// decoded from Windows-1252 (a character without a Windows-1252 byte as it
+// was read), otherwise as read. ASCII is the same in every
 // form, so the form is only asked for the bytes above it.
 inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte)
 {

@@ -8,6 +8,8 @@
 #                       escapes save it; the document holds only Windows-1252
 #                       characters, so no letter is lost by that
 #   document-cp1252.txt the document's text in Windows-1252
+#   document-utf8.txt   the document's text as LibreOffice saves it: UTF-8,
+#                       with a byte-order mark
 set -euo pipefail
 cd "$(dirname "$0")"
 scratch=$(mktemp -d)
@@ -20,3 +22,4 @@ soffice --headless "-env:UserInstallation=file://$scratch/profile-txt" \
 cp "$scratch/document.rtf" document-lo.rtf
 sed -E "s/\\\\u-?[0-9]+ ?(\\\\'[0-9a-fA-F]{2})/\\1/g" document-lo.rtf >document-bare.rtf
 sed '1s/^\xef\xbb\xbf//' "$scratch/document.txt" | iconv -f UTF-8 -t CP1252 >document-cp1252.txt
+cp "$scratch/document.txt" document-utf8.txt

@@ -1,0 +1,8 @@
+#include "opaque_characters.h"
+
+OpaqueCharacters opaqueCharacters;
+
+void resetOpaqueCharacters()
+{
+    opaqueCharacters = {nullptr, nullptr};
+}
