@@ -727,8 +727,13 @@ TEST(FromFontConversion, GrowingOutputCrossesBuffers)
     std::string piece;
     for (int byte = 0; byte < 256; ++byte)
         piece += static_cast<char>(byte);
-    const std::string fontTable = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Pradix;}}";
-    const std::string rtfPiece = "\xE0\xE7\\'e0\\u61664?{\\b \x82}x\r\n";
+    const std::string fontTable = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Pradix;}{\\f2\\fcharset0 Times;}}";
+    // Every construct the reader follows, so that the long document, read
+    // mostly a buffer at a time, and the short one, read mostly construct
+    // by construct near its end, take both ways through the reader.
+    const std::string rtfPiece = "\xE0\xE7\\'e0\\'E7\\u61664?\\u-3872\\'e0{\\b \x82}x\\u8217\\'92\\u8217 \xE0"
+                                 "{\\f2 \xE0\\'e0{\\f0 \xE0}\\u61664?}{\\*\\bkmkstart \xE0}{\\plain\\f2 \xE0}"
+                                 "{\\f2\\hich\\af0 \xE0}{\\uc2\\u61664\\'e0\\'e0\xE0}{\\bin2 \xE0}\\}\\par\\~\\fs24 [|]\r\n";
     for (const bool rtf : {false, true}) {
         ScratchFolder folder;
         const std::string start = rtf ? fontTable : "", part = rtf ? rtfPiece : piece;
@@ -740,7 +745,7 @@ TEST(FromFontConversion, GrowingOutputCrossesBuffers)
         ASSERT_EQ(runTivlar({"-q", "--from-font", "one", "one-out"}, folder.path()).status, 0);
         ASSERT_EQ(runTivlar({"-q", "--from-font", "many", "many-out"}, folder.path()).status, 0);
         std::string once = readFile(folder / "one-out");
-        const std::size_t head = rtf ? once.find(';') + 3 : 0;
+        const std::size_t head = rtf ? once.find("}}") + 2 : 0; // after the font table
         const std::string decodedHead = once.substr(0, head);
         const std::string decodedPart = once.substr(head, once.size() - head - (rtf ? 1 : 0));
         std::string expected = decodedHead;

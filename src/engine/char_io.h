@@ -85,9 +85,23 @@ inline std::uint64_t barsAndBackslashes(std::uint64_t word)
     return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
 }
 
+// The bytes of `word` that are an RTF brace, '{' or '}', marked as
+// barsAndBackslashes marks its stops; '[' and ']', which differ from the
+// braces only in bit 5, are marked too, and a copy that stops at them
+// copies them on.
+inline std::uint64_t bracesAndBrackets(std::uint64_t word)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101u;
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    const std::uint64_t lowered = word | ones * 0x20;
+    const std::uint64_t zeroAtOpen = lowered ^ (ones * '{'), zeroAtClose = lowered ^ (ones * '}');
+    return ((zeroAtOpen - ones) & ~zeroAtOpen & highs) | ((zeroAtClose - ones) & ~zeroAtClose & highs);
+}
+
 // Where copyToStop stops: at the next '|' or backslash, or also at the
-// next byte above 0x7F, for a copy that must decode those.
-enum class CopyStops { barsAndBackslashes, highBytesToo };
+// next byte above 0x7F, for a copy that must decode those; or, for a reader
+// that follows RTF's groups, at braces too (and at '[' and ']').
+enum class CopyStops { barsAndBackslashes, highBytesToo, bracesToo, bracesAndHighBytes };
 
 // Copies the input at `in` to `out` up to the next stop, and leaves both
 // pointers there: a chunk at a time (sixteen bytes with SSE2, which every
@@ -98,7 +112,8 @@ enum class CopyStops { barsAndBackslashes, highBytesToo };
 template <CopyStops stopsAt = CopyStops::barsAndBackslashes>
 inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 {
-    constexpr bool highBytesToo = stopsAt == CopyStops::highBytesToo;
+    constexpr bool highBytesToo = stopsAt == CopyStops::highBytesToo || stopsAt == CopyStops::bracesAndHighBytes;
+    constexpr bool bracesToo = stopsAt == CopyStops::bracesToo || stopsAt == CopyStops::bracesAndHighBytes;
 #if defined(__SSE2__)
     static_assert(plainCopyWidth >= sizeof(__m128i));
     // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
@@ -106,10 +121,16 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
     // bit is what movemask takes of it.
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i bar = _mm_set1_epi8('|');
+    const __m128i openBrace = _mm_set1_epi8('{');
+    const __m128i closeBrace = _mm_set1_epi8('}');
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        const __m128i found = _mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar);
+        const __m128i lowered = _mm_or_si128(chunk, bit5);
+        __m128i found = _mm_cmpeq_epi8(lowered, bar);
+        if constexpr (bracesToo)
+            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(lowered, openBrace),
+                                                     _mm_cmpeq_epi8(lowered, closeBrace)));
         auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
         if constexpr (highBytesToo)
             stops |= static_cast<unsigned>(_mm_movemask_epi8(chunk));
@@ -133,6 +154,8 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
             // The flags of barsAndBackslashes are exact up to its first
             // stop, so the lowest of both kinds is the first stop exactly.
             std::uint64_t stops = barsAndBackslashes(word);
+            if constexpr (bracesToo)
+                stops |= bracesAndBrackets(word);
             if constexpr (highBytesToo)
                 stops |= word & highs;
             if (stops != 0) {
@@ -145,7 +168,8 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
             out += sizeof word;
         }
     } else {
-        while (*in != '|' && *in != '\\' && !(highBytesToo && *in > 0x7F))
+        while (*in != '|' && *in != '\\' && !(highBytesToo && *in > 0x7F) &&
+               !(bracesToo && (*in | 0x20) == '{') && !(bracesToo && (*in | 0x20) == '}'))
             *out++ = static_cast<OutputByte>(*in++);
     }
 #endif

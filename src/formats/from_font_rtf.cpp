@@ -68,7 +68,9 @@ constexpr std::string_view noTextDestinations[] = {
 
 bool holdsNoText(std::string_view word)
 {
-    return std::find(std::begin(noTextDestinations), std::end(noTextDestinations), word) !=
+    // The shortest has four letters; the groups of a document's text mostly
+    // open with shorter words (\b, \i, \f1, \ul).
+    return word.size() >= 4 && std::find(std::begin(noTextDestinations), std::end(noTextDestinations), word) !=
            std::end(noTextDestinations);
 }
 
@@ -197,7 +199,10 @@ private:
     void controlWord();
     void unicodeEscape(long number, std::string_view asRead);
     void copyBinary(long count);
-    void copyPlainRun();
+    void applyWord(std::string_view name, bool hasNumber, long number, bool atGroupStart, std::size_t at,
+                   std::size_t length);
+    void copyFast();
+    bool fastPathHolds() const;
     bool fallbackTakes(std::string_view asRead);
     void setFont(long number);
 
@@ -455,37 +460,69 @@ void FontRtfReader::controlWord()
     fallbackLeft_ = 0;
     const std::size_t at = heldSize();
     putAll(asRead);
-    if (atGroupStart && name == "fonttbl") {
-        group_.place = Place::fontTable;
-    } else if (atGroupStart && holdsNoText(name)) {
-        group_.place = Place::noText;
-    } else if (name == "bin") {
-        copyBinary(number);
-    } else if (name == "uc") {
-        group_.fallbackCount = hasNumber && number >= 0 ? number : 1;
-    } else if (group_.place == Place::fontTable) {
-        if (name == "f") {
+    applyWord(name, hasNumber, number, atGroupStart, at, asRead.size() - (asRead.back() == ' ' ? 1 : 0));
+}
+
+// What a control word (other than \uN) does, once it is written: `at` is
+// where it lies in the held output and `length` its length without the
+// space after it, for the font table's \fcharset.
+void FontRtfReader::applyWord(std::string_view name, bool hasNumber, long number, bool atGroupStart,
+                              std::size_t at, std::size_t length)
+{
+    if (atGroupStart) {
+        if (name == "fonttbl") {
+            group_.place = Place::fontTable;
+            return;
+        }
+        if (holdsNoText(name)) {
+            group_.place = Place::noText;
+            return;
+        }
+    }
+    // By length first: most words of a document are none of these.
+    switch (name.size()) {
+    case 1:
+        if (name[0] != 'f')
+            break;
+        if (group_.place == Place::fontTable) {
             fonts_.push_back(FontEntry{});
             fonts_.back().number = number;
-        } else if (name == "fcharset" && !fonts_.empty()) {
+        } else {
+            setFont(number);
+        }
+        break;
+    case 2:
+        if (name == "uc")
+            group_.fallbackCount = hasNumber && number >= 0 ? number : 1;
+        else if (name == "af" && group_.charClass == CharClass::latin && group_.place != Place::fontTable)
+            setFont(number);
+        break;
+    case 3:
+        if (name == "bin")
+            copyBinary(number);
+        break;
+    case 4:
+        if (name == "loch" || name == "hich")
+            group_.charClass = CharClass::latin;
+        else if (name == "dbch")
+            group_.charClass = CharClass::other;
+        else if (name == "deff" && !decided_)
+            deff_ = number;
+        break;
+    case 5:
+        if (name == "plain" && group_.place != Place::fontTable) {
+            setFont(defaultFont);
+            group_.charClass = CharClass::none;
+        }
+        break;
+    case 8:
+        if (name == "fcharset" && group_.place == Place::fontTable && !fonts_.empty()) {
             FontEntry &entry = fonts_.back();
             entry.charset = number;
             entry.charsetBegin = at;
-            entry.charsetEnd = at + asRead.size() - (asRead.back() == ' ' ? 1 : 0);
+            entry.charsetEnd = at + length;
         }
-    } else if (name == "deff" && !decided_) {
-        deff_ = number;
-    } else if (name == "f") {
-        setFont(number);
-    } else if (name == "plain") {
-        setFont(defaultFont);
-        group_.charClass = CharClass::none;
-    } else if (name == "loch" || name == "hich") {
-        group_.charClass = CharClass::latin;
-    } else if (name == "dbch") {
-        group_.charClass = CharClass::other;
-    } else if (name == "af" && group_.charClass == CharClass::latin) {
-        setFont(number);
+        break;
     }
 }
 
@@ -522,26 +559,206 @@ void FontRtfReader::backslash()
         putAll(std::string_view(asRead, 2));
 }
 
-// The bytes up to the next brace, backslash or, where the text is decoded,
-// byte above 0x7F are copied as they are, straight from the input buffer:
-// the common case, kept to one test and one store a byte.
-void FontRtfReader::copyPlainRun()
+// Whether the fast path below may take the next construct: the font
+// table is settled and written, no fallback is awaited, and the group is
+// not the font table.
+bool FontRtfReader::fastPathHolds() const
 {
-    if (!decided_ || fallbackLeft_ != 0 || group_.place == Place::fontTable)
-        return;
-    const bool decodedText = group_.decoded && group_.place == Place::text;
-    const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
-    // The '|' sentinel after the buffer stops it too.
-    if (decodedText) {
-        for (unsigned char c; (c = *in) != '{' && c != '}' && c != '\\' && c != '|' && c < 0x80; ++in)
-            *out++ = static_cast<OutputByte>(c);
-    } else {
-        for (unsigned char c; (c = *in) != '{' && c != '}' && c != '\\' && c != '|'; ++in)
-            *out++ = static_cast<OutputByte>(c);
+    return decided_ && !stopped_ && fallbackLeft_ == 0 && group_.place != Place::fontTable;
+}
+
+bool isWordLetter(unsigned char c)
+{
+    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+}
+
+// Whether a control word that begins with the letters `first` and `second`
+// (the byte after the first letter) may be one that applyWord acts on
+// outside a group's start and the font table: f, uc, u, af, bin, loch,
+// hich, dbch, deff, plain. Most words of a document are not, and the fast
+// path copies those as the plain-copy loop of the converter does, their
+// backslash and first letter at once and the rest as plain text.
+bool mayChangeWhatFollows(unsigned char first, unsigned char second)
+{
+    switch (first) {
+    case 'f':
+        return !isWordLetter(second);
+    case 'u':
+        return !isWordLetter(second) || second == 'c';
+    case 'a':
+        return second == 'f';
+    case 'b':
+    case 'h':
+        return second == 'i';
+    case 'l':
+        return second == 'o';
+    case 'd':
+        return second == 'b' || second == 'e';
+    case 'p':
+        return second == 'l';
     }
-    inputStream.next = in;
-    outputStream.next = out;
+    return false;
+}
+
+// The common constructs straight from the input buffer, with both
+// positions held: plain text up to the next brace, backslash or (where the
+// text is decoded) byte above 0x7F copied a chunk at a time by the
+// plain-copy loop; braces; control words and symbols, hex escapes and the
+// Unicode escapes that need no fallback followed. It does what the
+// handlers above do, and hands back to them whatever it does not take: a
+// construct the buffer's end may cut (its bytes must all be input, never
+// the sentinel), a Unicode escape whose fallback must be followed, a word
+// longer than any RTF defines.
+void FontRtfReader::copyFast()
+{
+    // The longest construct taken here, from its backslash: a word of 32
+    // letters, a sign and 10 digits, and the space after it.
+    constexpr std::size_t longestTaken = 1 + 32 + 1 + 10 + 1;
+    if (!fastPathHolds())
+        return;
+    const unsigned char *in = inputStream.next;
+    const unsigned char *end = inputStream.end;
+    OutputByte *out = outputStream.next;
+    // Around a call that reads or writes through the streams.
+    const auto hand = [&] {
+        inputStream.next = in;
+        outputStream.next = out;
+    };
+    const auto take = [&] {
+        in = inputStream.next;
+        end = inputStream.end;
+        out = outputStream.next;
+    };
+    bool decodedText = group_.decoded && group_.place == Place::text;
+    for (;;) {
+        const unsigned char *const from = in;
+        if (decodedText)
+            copyToStop<CopyStops::bracesAndHighBytes>(in, out);
+        else
+            copyToStop<CopyStops::bracesToo>(in, out);
+        if (in != from)
+            groupStart_ = false;
+        if (in == end)
+            break;
+        const unsigned char c = *in;
+        if (c == '{') {
+            ++in;
+            *out++ = static_cast<OutputByte>('{');
+            outer_.push_back(group_);
+            groupStart_ = true;
+            continue;
+        }
+        if (c == '}') {
+            ++in;
+            *out++ = static_cast<OutputByte>('}');
+            groupStart_ = false;
+            if (!outer_.empty()) {
+                group_ = outer_.back();
+                outer_.pop_back();
+            }
+            if (group_.place == Place::fontTable)
+                break;
+            decodedText = group_.decoded && group_.place == Place::text;
+            continue;
+        }
+        if (c >= 0x80) {
+            ++in;
+            groupStart_ = false;
+            const RtfGroup &form = fontCodePageRtf[c];
+            hand();
+            flushFullOutput(outputStream);
+            out = outputStream.next;
+            std::memcpy(out, &form, sizeof form);
+            out += form.length;
+            continue;
+        }
+        if (c != '\\') { // '|', '[' or ']': plain text
+            ++in;
+            *out++ = static_cast<OutputByte>(c);
+            groupStart_ = false;
+            continue;
+        }
+        if (std::size_t(end - in) < longestTaken)
+            break;
+        const unsigned char after = in[1];
+        if (after == '\'') {
+            groupStart_ = false;
+            const int high = hexValue(in[2]), low = hexValue(in[3]);
+            if (decodedText && high >= 0 && low >= 0) {
+                const RtfGroup &form = fontCodePageRtf[std::size_t(high * 16 + low)];
+                in += 4;
+                hand();
+                flushFullOutput(outputStream);
+                out = outputStream.next;
+                std::memcpy(out, &form, sizeof form);
+                out += form.length;
+            } else {
+                std::memcpy(out, in, 4);
+                in += 4;
+                out += 4;
+            }
+            continue;
+        }
+        if (!isWordLetter(after)) {
+            // A control symbol; "\*" at a group's start marks a destination.
+            if (after == '*' && groupStart_) {
+                group_.place = Place::noText;
+                decodedText = false;
+            }
+            groupStart_ = false;
+            std::memcpy(out, in, 2);
+            in += 2;
+            out += 2;
+            continue;
+        }
+        if (!groupStart_ && !mayChangeWhatFollows(after, in[2])) {
+            std::memcpy(out, in, 2);
+            in += 2;
+            out += 2;
+            continue;
+        }
+        const unsigned char *at = in + 1;
+        while (isWordLetter(*at) && at - in <= 32)
+            ++at;
+        const std::string_view name(reinterpret_cast<const char *>(in + 1), std::size_t(at - (in + 1)));
+        const bool negative = *at == '-';
+        if (negative)
+            ++at;
+        long number = 0;
+        const unsigned char *const digits = at;
+        while (*at >= '0' && *at <= '9' && at - digits < 10)
+            number = number * 10 + long(*at++ - '0');
+        const bool hasNumber = at != digits;
+        if (negative && !hasNumber)
+            --at; // the '-' is text
+        if (isWordLetter(*at) || (*at >= '0' && *at <= '9'))
+            break; // longer than any word or number: the handler takes it
+        const std::size_t length = std::size_t(at - in);
+        if (*at == ' ')
+            ++at;
+        if (negative)
+            number = -number;
+        if (decodedText && hasNumber && name == "u")
+            break; // its fallback must be followed: the handler takes it
+        // Outside the decoded text a fallback is copied as any text is.
+        const bool atGroupStart = groupStart_;
+        groupStart_ = false;
+        const std::size_t taken = std::size_t(at - in);
+        std::memcpy(out, in, 16);
+        if (taken > 16)
+            std::memcpy(out, in, taken);
+        in = at;
+        out += taken;
+        {
+            hand();
+            applyWord(name, hasNumber, number, atGroupStart, 0, length);
+            take();
+            if (!fastPathHolds())
+                return;
+            decodedText = group_.decoded && group_.place == Place::text;
+        }
+    }
+    hand();
 }
 
 std::string FontRtfReader::chooseFonts()
@@ -647,7 +864,7 @@ FromFontOutcome FontRtfReader::run()
     // Decoded characters may be longer than the bytes they come from; the
     // output keeps the bound of the RTF groups of -u (output_form.h).
     outputForm = OutputForm::rtfGroups;
-    for (CharValue c; !stopped_ && (c = readChar()) != endOfInput;) {
+    for (CharValue c; !stopped_ && (copyFast(), c = readChar()) != endOfInput;) {
         switch (c) {
         case '{':
             openGroup();
@@ -660,8 +877,6 @@ FromFontOutcome FontRtfReader::run()
             break;
         default:
             textByte(c);
-            if (!stopped_)
-                copyPlainRun();
         }
     }
     if (!decided_)
