@@ -9,20 +9,6 @@
 
 namespace {
 
-// The document's first bytes, read to decide its kind, handed to the
-// engine before the rest of the source, so that it reads the whole
-// document as the source gives it. A failure met while reading them is
-// the source's answer after them.
-struct StartThenRest {
-    ByteSource rest;
-    unsigned char start[documentKindBytes];
-    std::size_t count = 0;
-    std::size_t handed = 0;
-    bool ended = false; // the source ended within them: a terminal is not asked twice
-    bool failed = false;
-    std::string failure;
-};
-
 // The rest, or its end or failure as met.
 std::ptrdiff_t readRest(StartThenRest &input, unsigned char *buffer, std::size_t size, std::string &reason)
 {
@@ -57,9 +43,9 @@ std::ptrdiff_t readStartThenRest(void *context, unsigned char *buffer, std::size
 // Reads the first bytes; a source may give fewer than asked for at a time.
 void readStart(StartThenRest &input)
 {
-    while (input.count < documentKindBytes) {
+    while (input.count < signatureBytes) {
         const std::ptrdiff_t got = input.rest.read(input.rest.context, input.start + input.count,
-                                                   documentKindBytes - input.count, input.failure);
+                                                   signatureBytes - input.count, input.failure);
         if (got <= 0) {
             input.failed = got < 0;
             input.ended = got == 0;
@@ -69,7 +55,68 @@ void readStart(StartThenRest &input)
     }
 }
 
+bool startsWith(const StartThenRest &input, const char *signature, std::size_t length)
+{
+    return input.count >= length && std::memcmp(input.start, signature, length) == 0;
+}
+
+// The whole input in memory, for an archive that cannot be read where it
+// stands (standard input, a pipe): false on a failed read.
+bool readWhole(StartThenRest &input, std::string &whole)
+{
+    whole.assign(reinterpret_cast<const char *>(input.start), input.count);
+    input.handed = input.count;
+    unsigned char block[64 * 1024];
+    for (;;) {
+        std::string reason;
+        const std::ptrdiff_t got = readRest(input, block, sizeof block, reason);
+        if (got < 0) {
+            input.failed = true;
+            input.failure = reason;
+            return false;
+        }
+        if (got == 0)
+            return true;
+        whole.append(reinterpret_cast<const char *>(block), std::size_t(got));
+    }
+}
+
 } // namespace
+
+std::string openInput(OpenedInput &input, FileHandle &file)
+{
+    input.start = StartThenRest{fileSource(file), {}, 0, 0, false, false, {}};
+    readStart(input.start);
+    // Binary formats that would be destroyed as text.
+    if (startsWith(input.start, "%PDF-", 5))
+        return "a PDF document, which cannot be converted; convert the document it was made from "
+               "(.docx, .odt or RTF) instead";
+    if (startsWith(input.start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
+        return "an old Word document (.doc) or an encrypted Office document, which cannot be converted; "
+               "save it as .docx or RTF (without a password) and convert that";
+    if (!looksLikeZip(input.start.start, input.start.count))
+        return {};
+    input.office = true;
+    OfficeArchive &archive = input.archive;
+    if (regularFileSize(file, archive.size)) {
+        archive.file = file;
+    } else {
+        if (!readWhole(input.start, archive.whole))
+            return input.start.failure;
+        archive.size = archive.whole.size();
+    }
+    return openOfficeArchive(archive);
+}
+
+InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm letters)
+{
+    if (input.office) {
+        OfficeResult office = convertOfficeArchive(input.archive, sink, letters);
+        return {office.conversion, office.refusal};
+    }
+    const OutputForm form = outputFormFor(documentKindOf(input.start.start, input.start.count), letters);
+    return {convertDocument({readStartThenRest, &input.start}, sink, form), {}};
+}
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
 {

@@ -79,6 +79,19 @@ std::vector<std::string> warningsOf(FileHandle input, const RegionWarnings &warn
     return texts;
 }
 
+// All of `bytes` through `sink`; a failure is the result's.
+void writeWhole(ByteSink sink, const std::string &bytes, ConversionResult &result)
+{
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::ptrdiff_t written = sink.write(sink.context, bytes.data() + at, bytes.size() - at, result.writeFailure);
+        if (written <= 0) {
+            result.writeFailed = true;
+            return;
+        }
+        at += std::size_t(written);
+    }
+}
+
 } // namespace
 
 void printWarnings(const std::string &shownInput, const Outcome &outcome)
@@ -103,6 +116,16 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     FileHandle input = fromStandardInput ? standardInput() : openForReading(inputName);
     if (input == noFile)
         return openFailed(shownInput);
+    // What the input is, decided before the output is touched: a format
+    // that cannot be converted is refused with every file as it was.
+    OpenedInput opened;
+    if (fromFont == nullptr) {
+        if (const std::string refusal = openInput(opened, input); !refusal.empty()) {
+            if (!fromStandardInput)
+                closeFile(input);
+            return openFailed(shownInput, refusal);
+        }
+    }
 
     // A file the program may replace is written beside it under a new name
     // and renamed over it when complete: a failed or interrupted run, or
@@ -126,10 +149,22 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     }
 
     FromFontOutcome fonts;
-    const ConversionResult result =
-        fromFont != nullptr
-            ? convertFromFont(fileSource(input), fileSink(output), *fromFont, fonts)
-            : convertInput(fileSource(input), fileSink(output), unicode ? LetterForm::unicode : LetterForm::fontCodes);
+    ConversionResult result;
+    std::string refusal;
+    if (fromFont != nullptr) {
+        result = convertFromFont(fileSource(input), fileSink(output), *fromFont, fonts);
+    } else {
+        // An office document to standard output is assembled whole first,
+        // so that one found damaged on the way leaves nothing written there.
+        std::string assembled;
+        const bool assemble = opened.office && toStandardOutput;
+        const InputResult converted = convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output),
+                                                         unicode ? LetterForm::unicode : LetterForm::fontCodes);
+        result = converted.conversion;
+        refusal = converted.refusal;
+        if (assemble && refusal.empty() && result.succeeded())
+            writeWhole(fileSink(output), assembled, result);
+    }
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0)
@@ -146,6 +181,11 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     if (!outputWritten && !result.writeFailed)
         outputReason = lastError();
     outputWritten = outputWritten && !result.writeFailed;
+    // A document found unreadable on the way is refused as at its start.
+    if (!refusal.empty()) {
+        dropTemporary();
+        return openFailed(shownInput, refusal);
+    }
     if (!inputRead || !outputWritten) {
         dropTemporary();
         if (!inputRead)

@@ -44,6 +44,10 @@ std::ptrdiff_t readBlock(FileHandle file, void *buffer, std::size_t size);
 // Write up to `size` bytes, retrying when interrupted: the count written
 // (at least 1), or -1 on an error.
 std::ptrdiff_t writeBlock(FileHandle file, const void *buffer, std::size_t size);
+// The size of an open regular file, which can be read at any offset
+// (readBlockAt); false for anything else (a pipe, a terminal, a device),
+// which can only be read in order.
+bool regularFileSize(FileHandle file, std::uint64_t &size);
 // False when closing reports an error (a delayed write failed).
 bool closeFile(FileHandle file);
 

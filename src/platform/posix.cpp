@@ -86,6 +86,15 @@ std::ptrdiff_t readBlock(FileHandle file, void *buffer, std::size_t size)
     }
 }
 
+bool regularFileSize(FileHandle file, std::uint64_t &size)
+{
+    struct stat info;
+    if (fstat(file, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    size = std::uint64_t(info.st_size);
+    return true;
+}
+
 std::ptrdiff_t writeBlock(FileHandle file, const void *buffer, std::size_t size)
 {
     for (;;) {

@@ -226,6 +226,15 @@ std::ptrdiff_t readBlock(FileHandle file, void *buffer, std::size_t size)
     return got;
 }
 
+bool regularFileSize(FileHandle file, std::uint64_t &size)
+{
+    struct _stat64 info;
+    if (_fstat64(file, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG)
+        return false;
+    size = std::uint64_t(info.st_size);
+    return true;
+}
+
 std::ptrdiff_t writeBlock(FileHandle file, const void *buffer, std::size_t size)
 {
     const int written = _write(file, buffer, unsigned(size < INT_MAX ? size : INT_MAX));

@@ -1,0 +1,783 @@
+#include "office_document.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "codec.h"
+#include "office_text.h"
+#include "xml_text.h"
+
+namespace {
+
+constexpr std::size_t blockSize = 64 * 1024;
+// Converted text of one element held until its end, so that its start tag
+// can be given xml:space where the text now begins or ends with a space.
+constexpr std::size_t longestHeldText = 64 * 1024;
+// Markup held after a part's text, where a letter still to be decided at
+// the part's end would go; beyond it the markup is written out.
+constexpr std::size_t longestHeldMarkup = 1024 * 1024;
+constexpr char spaceAttribute[] = " xml:space=\"preserve\"";
+constexpr std::string_view openDocumentText = "application/vnd.oasis.opendocument.text";
+
+const char *const cutShort = "a damaged ZIP archive (cut short, or its directory is damaged)";
+
+std::string damaged(const std::string &member, const char *what)
+{
+    return "a damaged ZIP archive (" + member + ": " + what + ")";
+}
+
+// Exactly `size` bytes at `offset`; false where the archive has fewer.
+bool readAt(const OfficeArchive &archive, std::uint64_t offset, void *buffer, std::size_t size, std::string &reason)
+{
+    if (offset > archive.size || size > archive.size - offset) {
+        reason = cutShort;
+        return false;
+    }
+    if (archive.file == noFile) {
+        std::memcpy(buffer, archive.whole.data() + offset, size);
+        return true;
+    }
+    for (std::size_t got = 0; got < size;) {
+        const std::ptrdiff_t part =
+            readBlockAt(archive.file, static_cast<char *>(buffer) + got, size - got, std::int64_t(offset + got));
+        if (part < 0) {
+            reason = lastError();
+            return false;
+        }
+        if (part == 0) { // the file shrank since its size was taken
+            reason = cutShort;
+            return false;
+        }
+        got += std::size_t(part);
+    }
+    return true;
+}
+
+bool holdsText(OfficeKind kind, std::string_view name)
+{
+    if (kind == OfficeKind::openDocument)
+        return name == "content.xml" || name == "styles.xml";
+    auto numbered = [&](std::string_view prefix) {
+        return name.size() > prefix.size() + 4 && name.substr(0, prefix.size()) == prefix &&
+               name.substr(name.size() - 4) == ".xml" && name.find('/', prefix.size()) == std::string_view::npos;
+    };
+    return name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml" ||
+           name == "word/comments.xml" || numbered("word/header") || numbered("word/footer");
+}
+
+// Where the end record stands: the last one whose comment runs to the end.
+bool findDirectoryEnd(OfficeArchive &archive, std::uint64_t &at, DirectoryEnd &end, std::string &reason)
+{
+    if (archive.size < directoryEndSize) {
+        reason = cutShort;
+        return false;
+    }
+    const std::uint64_t tailSize = std::min<std::uint64_t>(archive.size, directoryEndSize + longestArchiveComment);
+    std::string tail(std::size_t(tailSize), '\0');
+    if (!readAt(archive, archive.size - tailSize, tail.data(), tail.size(), reason))
+        return false;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(tail.data());
+    for (std::size_t i = tail.size() - directoryEndSize + 1; i-- > 0;) {
+        if (readDirectoryEnd(bytes + i, end) && i + directoryEndSize + end.commentLength == tail.size()) {
+            at = archive.size - tailSize + i;
+            archive.directoryEnd = tail.substr(i);
+            return true;
+        }
+    }
+    reason = cutShort;
+    return false;
+}
+
+bool isZip64(const OfficeArchive &archive, std::uint64_t endAt, const DirectoryEnd &end)
+{
+    if (end.entries == 0xFFFF || end.directorySize == 0xFFFFFFFF || end.directoryOffset == 0xFFFFFFFF)
+        return true;
+    unsigned char locator[4];
+    std::string ignored;
+    return endAt >= zip64LocatorSize && readAt(archive, endAt - zip64LocatorSize, locator, 4, ignored) &&
+           read32(locator) == zip64LocatorSignature;
+}
+
+// The member's local header, checked against its entry, and where its data
+// and its descriptor end.
+bool readMember(const OfficeArchive &archive, ArchiveMember &member, std::uint64_t directoryAt, std::string &reason)
+{
+    const CentralEntry &entry = member.entry;
+    unsigned char fixed[localHeaderSize];
+    LocalHeader local{};
+    if (!readAt(archive, entry.localOffset, fixed, sizeof fixed, reason) || !readLocalHeader(fixed, local)) {
+        reason = damaged(member.name, "no member where the directory says");
+        return false;
+    }
+    member.localHeader.assign(localHeaderSize + local.nameLength + local.extraLength, '\0');
+    if (!readAt(archive, entry.localOffset, member.localHeader.data(), member.localHeader.size(), reason))
+        return false;
+    const bool descriptor = (local.flags & flagDescriptor) != 0;
+    if (member.localHeader.compare(localHeaderSize, local.nameLength, member.name) != 0 ||
+        local.method != entry.method || local.flags != entry.flags ||
+        (!descriptor && (local.crc != entry.crc || local.compressedSize != entry.compressedSize ||
+                         local.size != entry.size))) {
+        reason = damaged(member.name, "the directory disagrees with the member");
+        return false;
+    }
+    member.dataStart = entry.localOffset + member.localHeader.size();
+    member.end = member.dataStart + entry.compressedSize;
+    if (descriptor) {
+        unsigned char record[descriptorSize];
+        if (!readAt(archive, member.end, record, 12, reason)) {
+            reason = cutShort;
+            return false;
+        }
+        std::size_t length = 12;
+        if (read32(record) == descriptorSignature) {
+            if (!readAt(archive, member.end, record, descriptorSize, reason))
+                return false;
+            length = descriptorSize;
+        }
+        const unsigned char *fields = record + (length - 12);
+        if (read32(fields) != entry.crc || read32(fields + 4) != entry.compressedSize || read32(fields + 8) != entry.size) {
+            reason = damaged(member.name, "its data descriptor disagrees with the directory");
+            return false;
+        }
+        member.end += length;
+    }
+    if (member.end > directoryAt) {
+        reason = cutShort;
+        return false;
+    }
+    return true;
+}
+
+std::string whatZipIs(const OfficeArchive &archive)
+{
+    for (const ArchiveMember &member : archive.members) {
+        if (member.name == "mimetype" && member.entry.method == methodStored && member.entry.size < 128) {
+            std::string type(member.entry.size, '\0');
+            std::string ignored;
+            if (readAt(archive, member.dataStart, type.data(), type.size(), ignored))
+                return "an OpenDocument file of type " + type +
+                       ", not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted";
+        }
+        if (member.name == "xl/workbook.xml" || member.name == "ppt/presentation.xml")
+            return "an Office spreadsheet or presentation, not a text document; only Word (.docx) and "
+                   "OpenDocument text (.odt) documents can be converted";
+    }
+    return "a ZIP archive that is no Word (.docx) or OpenDocument text (.odt) document";
+}
+
+// .docx: word/document.xml; .odt: a first member `mimetype`, stored, that
+// names OpenDocument text.
+bool decideKind(OfficeArchive &archive)
+{
+    for (const ArchiveMember &member : archive.members)
+        if (member.name == "word/document.xml") {
+            archive.kind = OfficeKind::word;
+            return true;
+        }
+    const auto first = std::min_element(archive.members.begin(), archive.members.end(),
+                                        [](const ArchiveMember &a, const ArchiveMember &b) {
+                                            return a.entry.localOffset < b.entry.localOffset;
+                                        });
+    if (first == archive.members.end() || first->name != "mimetype" || first->entry.method != methodStored ||
+        first->entry.size != openDocumentText.size())
+        return false;
+    std::string type(openDocumentText.size(), '\0');
+    std::string ignored;
+    if (!readAt(archive, first->dataStart, type.data(), type.size(), ignored) || type != openDocumentText)
+        return false;
+    archive.kind = OfficeKind::openDocument;
+    return true;
+}
+
+} // namespace
+
+bool looksLikeZip(const unsigned char *start, std::size_t count)
+{
+    return count >= 4 && start[0] == 'P' && start[1] == 'K' &&
+           ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+}
+
+std::string openOfficeArchive(OfficeArchive &archive)
+{
+    std::string reason;
+    std::uint64_t endAt = 0;
+    DirectoryEnd end{};
+    if (!findDirectoryEnd(archive, endAt, end, reason))
+        return reason;
+    if (isZip64(archive, endAt, end))
+        return "a ZIP64 archive, which cannot be read; save the document again in Word or LibreOffice";
+    if (end.disk != 0 || end.directoryDisk != 0 || end.entriesHere != end.entries)
+        return "a ZIP archive split over several files, which cannot be read";
+    if (std::uint64_t(end.directoryOffset) + end.directorySize > endAt)
+        return cutShort;
+    std::string directory(end.directorySize, '\0');
+    if (!readAt(archive, end.directoryOffset, directory.data(), directory.size(), reason))
+        return reason;
+    std::size_t at = 0;
+    for (std::uint32_t i = 0; i < end.entries; ++i) {
+        ArchiveMember member;
+        if (directory.size() - at < centralEntrySize ||
+            !readCentralEntry(reinterpret_cast<const unsigned char *>(directory.data()) + at, member.entry))
+            return cutShort;
+        const CentralEntry &entry = member.entry;
+        const std::size_t length = centralEntrySize + entry.nameLength + entry.extraLength + entry.commentLength;
+        if (directory.size() - at < length)
+            return cutShort;
+        member.centralRecord = directory.substr(at, length);
+        member.name = directory.substr(at + centralEntrySize, entry.nameLength);
+        at += length;
+        if ((entry.flags & (flagEncrypted | flagStrongEncryption)) != 0)
+            return "an encrypted document (" + member.name + "); save it again without a password";
+        if (entry.method != methodStored && entry.method != methodDeflated)
+            return "a ZIP archive whose member " + member.name + " is compressed with method " +
+                   std::to_string(entry.method) + "; only stored and deflated members can be read";
+        if (entry.firstDisk != 0)
+            return "a ZIP archive split over several files, which cannot be read";
+        if (!readMember(archive, member, end.directoryOffset, reason))
+            return reason;
+        archive.members.push_back(std::move(member));
+    }
+    if (at != directory.size())
+        return cutShort;
+    // Members may not overlap.
+    std::vector<const ArchiveMember *> inOrder;
+    for (const ArchiveMember &member : archive.members)
+        inOrder.push_back(&member);
+    std::sort(inOrder.begin(), inOrder.end(),
+              [](const ArchiveMember *a, const ArchiveMember *b) { return a->entry.localOffset < b->entry.localOffset; });
+    for (std::size_t i = 1; i < inOrder.size(); ++i)
+        if (inOrder[i]->entry.localOffset < inOrder[i - 1]->end)
+            return damaged(inOrder[i]->name, "it overlaps another member");
+    if (!decideKind(archive))
+        return whatZipIs(archive);
+    for (ArchiveMember &member : archive.members)
+        member.holdsText = holdsText(archive.kind, member.name);
+    return {};
+}
+
+namespace {
+
+// The archive being written: every byte goes to the sink, counted.
+struct ArchiveWriter {
+    ByteSink sink;
+    std::uint64_t written = 0;
+    bool failed = false;
+    std::string failure;
+};
+
+void writeBytes(ArchiveWriter &writer, const void *bytes, std::size_t size)
+{
+    const auto *at = static_cast<const char *>(bytes);
+    while (size > 0 && !writer.failed) {
+        const std::ptrdiff_t done = writer.sink.write(writer.sink.context, at, size, writer.failure);
+        if (done <= 0) {
+            writer.failed = true;
+            return;
+        }
+        at += done;
+        size -= std::size_t(done);
+        writer.written += std::uint64_t(done);
+    }
+}
+
+void writeBytes(ArchiveWriter &writer, const std::string &bytes)
+{
+    writeBytes(writer, bytes.data(), bytes.size());
+}
+
+struct CodecEnd {
+    void operator()(Codec *codec) const { endCodec(codec); }
+};
+using CodecHandle = std::unique_ptr<Codec, CodecEnd>;
+
+// A member's data, read a block at a time and inflated where it is
+// deflated, with its CRC and size checked at the end.
+struct MemberReader {
+    const OfficeArchive *archive = nullptr;
+    const ArchiveMember *member = nullptr;
+    CodecHandle inflater;
+    std::uint64_t next = 0;        // the next compressed byte to read
+    std::uint64_t compressedEnd = 0;
+    unsigned char compressed[blockSize];
+    CodecStep step;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    bool ended = false;
+    std::string fault;             // why the member cannot be read
+    std::string readFailure;       // the system's reason for a failed read
+};
+
+bool startReading(MemberReader &reader, const OfficeArchive &archive, const ArchiveMember &member)
+{
+    reader.archive = &archive;
+    reader.member = &member;
+    reader.next = member.dataStart;
+    reader.compressedEnd = member.dataStart + member.entry.compressedSize;
+    if (member.entry.method == methodDeflated) {
+        reader.inflater.reset(beginInflate());
+        if (!reader.inflater) {
+            reader.fault = "out of memory";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The member's data as it stands in the archive, a block at a time: the
+// count, 0 at its end, -1 on a failure.
+std::ptrdiff_t readCompressed(MemberReader &reader, unsigned char *buffer, std::size_t size)
+{
+    const std::size_t count = std::size_t(std::min<std::uint64_t>(size, reader.compressedEnd - reader.next));
+    if (count == 0)
+        return 0;
+    std::string reason;
+    if (!readAt(*reader.archive, reader.next, buffer, count, reason)) {
+        reader.readFailure = reason;
+        return -1;
+    }
+    reader.next += count;
+    return std::ptrdiff_t(count);
+}
+
+bool checkEnd(MemberReader &reader)
+{
+    const CentralEntry &entry = reader.member->entry;
+    if (reader.size != entry.size || reader.crc != entry.crc) {
+        reader.fault = damaged(reader.member->name, "its CRC or size does not match");
+        return false;
+    }
+    reader.ended = true;
+    return true;
+}
+
+// Up to `size` bytes of the member's content: the count, 0 at its end
+// (checked), -1 on a fault or a failed read.
+std::ptrdiff_t readContent(MemberReader &reader, unsigned char *buffer, std::size_t size)
+{
+    if (reader.ended)
+        return 0;
+    if (!reader.inflater) {
+        const std::ptrdiff_t got = readCompressed(reader, buffer, size);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            return checkEnd(reader) ? 0 : -1;
+        reader.crc = updateCrc32(reader.crc, buffer, std::size_t(got));
+        reader.size += std::uint64_t(got);
+        return got;
+    }
+    for (;;) {
+        if (reader.step.inLeft == 0) {
+            const std::ptrdiff_t got = readCompressed(reader, reader.compressed, blockSize);
+            if (got < 0)
+                return -1;
+            reader.step.in = reader.compressed;
+            reader.step.inLeft = std::size_t(got);
+        }
+        const std::size_t given = reader.step.inLeft;
+        reader.step.out = buffer;
+        reader.step.outLeft = size;
+        const CodecStatus status = inflateStep(reader.inflater.get(), reader.step);
+        const std::size_t produced = size - reader.step.outLeft;
+        reader.crc = updateCrc32(reader.crc, buffer, produced);
+        reader.size += produced;
+        if (status == CodecStatus::failed) {
+            reader.fault = damaged(reader.member->name, "its compressed data is damaged");
+            return -1;
+        }
+        if (status == CodecStatus::done) {
+            if (reader.step.inLeft != 0 || reader.next != reader.compressedEnd) {
+                reader.fault = damaged(reader.member->name, "its compressed data ends early");
+                return -1;
+            }
+            if (produced > 0)
+                return std::ptrdiff_t(produced);
+            return checkEnd(reader) ? 0 : -1;
+        }
+        if (produced > 0)
+            return std::ptrdiff_t(produced);
+        if (given == 0 && reader.step.inLeft == 0 && reader.next == reader.compressedEnd) {
+            reader.fault = damaged(reader.member->name, "its compressed data is cut short");
+            return -1;
+        }
+    }
+}
+
+// A member that holds no text: its records and data copied as they stand,
+// its content read on the way to check it.
+bool copyMember(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result)
+{
+    writeBytes(writer, member.localHeader);
+    std::uint64_t at = member.dataStart;
+    unsigned char block[blockSize];
+    std::string reason;
+    while (at < member.end && !writer.failed) {
+        const std::size_t count = std::size_t(std::min<std::uint64_t>(blockSize, member.end - at));
+        if (!readAt(archive, at, block, count, reason)) {
+            result.conversion.readFailed = true;
+            result.conversion.readFailure = reason;
+            return false;
+        }
+        writeBytes(writer, block, count);
+        at += count;
+    }
+    auto reader = std::make_unique<MemberReader>();
+    if (!startReading(*reader, archive, member)) {
+        result.refusal = reader->fault;
+        return false;
+    }
+    std::ptrdiff_t got;
+    while ((got = readContent(*reader, block, blockSize)) > 0) {
+    }
+    if (got < 0) {
+        if (!reader->fault.empty())
+            result.refusal = reader->fault;
+        else {
+            result.conversion.readFailed = true;
+            result.conversion.readFailure = reader->readFailure;
+        }
+        return false;
+    }
+    return true;
+}
+
+// One text part on its way: inflated, scanned, its text through the engine
+// and back, the markup put back around it, deflated.
+struct PartPipeline {
+    MemberReader reader;
+    XmlScanner scanner;
+    ConvertedTextReader converted;
+    ArchiveWriter *writer = nullptr;
+    CodecHandle deflater;
+    RewrittenMember rewritten{};
+    std::uint64_t contentSize = 0;
+    bool deflateFailed = false;
+
+    unsigned char xml[blockSize];
+    const unsigned char *xmlNext = xml, *xmlEnd = xml;
+    bool xmlEnded = false;
+
+    unsigned char staged[blockSize]; // text in the engine's form, of one piece of text
+    std::size_t stagedStart = 0, stagedEnd = 0;
+
+    // The output held back: the markup up to and with the start tag of the
+    // element whose text is being converted, that text as converted so far,
+    // and the markup read after it.
+    std::string head, text, tail;
+    std::size_t spaceAt = std::string::npos; // where in `head` an xml:space attribute may go
+    bool current = false;   // an element's text is being converted
+    bool streaming = false; // its head is written: the text goes straight out
+    bool misplaced = false; // converted text came with no element to put it in
+
+    std::string fault;
+};
+
+void deflateBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool finish)
+{
+    part.rewritten.crc = updateCrc32(part.rewritten.crc, bytes, size);
+    part.contentSize += size;
+    CodecStep step;
+    step.in = bytes;
+    step.inLeft = size;
+    unsigned char out[blockSize];
+    for (;;) {
+        step.out = out;
+        step.outLeft = sizeof out;
+        const CodecStatus status = deflateStep(part.deflater.get(), step, finish);
+        const std::size_t produced = sizeof out - step.outLeft;
+        writeBytes(*part.writer, out, produced);
+        part.rewritten.compressedSize += std::uint32_t(produced);
+        if (status == CodecStatus::failed) {
+            part.deflateFailed = true;
+            return;
+        }
+        if (status == CodecStatus::done || (!finish && step.inLeft == 0 && step.outLeft > 0))
+            return;
+    }
+}
+
+void emit(PartPipeline &part, const std::string &bytes)
+{
+    if (!bytes.empty())
+        deflateBytes(part, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), false);
+}
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n';
+}
+
+// The element's head and text written; `continued` where its text goes on
+// after markup inside it, so that its ends are not known.
+void finishElement(PartPipeline &part, bool continued)
+{
+    if (!part.streaming) {
+        const bool spaced = !part.text.empty() && (isSpace(part.text.front()) || isSpace(part.text.back()));
+        if (part.spaceAt != std::string::npos && (continued || spaced))
+            part.head.insert(part.spaceAt, spaceAttribute);
+        emit(part, part.head);
+    }
+    emit(part, part.text);
+    part.head.clear();
+    part.text.clear();
+    part.spaceAt = std::string::npos;
+    part.streaming = false;
+    part.current = false;
+}
+
+// The element's head written before all its text is known: it gets
+// xml:space, whatever the text turns out to be.
+void startStreaming(PartPipeline &part)
+{
+    if (part.spaceAt != std::string::npos)
+        part.head.insert(part.spaceAt, spaceAttribute);
+    emit(part, part.head);
+    part.head.clear();
+    part.spaceAt = std::string::npos;
+    part.streaming = true;
+}
+
+// The scanner's markup goes to the tail while an element's text is being
+// converted, to the head otherwise.
+std::string &markupTarget(PartPipeline &part)
+{
+    return part.current ? part.tail : part.head;
+}
+
+// Holds no more markup than needed: before any text, all of it up to a
+// text element's start tag can go; after text, only so much.
+void limitHeldMarkup(PartPipeline &part)
+{
+    XmlScanner &scanner = part.scanner;
+    if (scanner.textElementBegan && !inText(scanner))
+        scanner.textElementBegan = false; // an element that held no text
+    if (scanner.textElementBegan)
+        return;
+    if (!part.current && part.head.size() > blockSize) {
+        emit(part, part.head);
+        part.head.clear();
+    } else if (part.current && part.tail.size() > longestHeldMarkup) {
+        finishElement(part, false);
+        emit(part, part.tail);
+        part.tail.clear();
+    }
+}
+
+// Text follows markup: the element before it is complete, as far as the
+// engine has written, and the new text's element takes what it writes next.
+void beginPiece(PartPipeline &part)
+{
+    XmlScanner &scanner = part.scanner;
+    const bool newElement = scanner.textElementBegan;
+    if (part.current) {
+        finishElement(part, !newElement);
+        part.head = std::move(part.tail);
+        part.tail.clear();
+    }
+    part.spaceAt = newElement ? scanner.spaceAttributeAt : std::string::npos;
+    scanner.textElementBegan = false;
+    part.current = true;
+    part.streaming = false;
+}
+
+bool inflateMore(PartPipeline &part)
+{
+    const std::ptrdiff_t got = readContent(part.reader, part.xml, blockSize);
+    if (got < 0) {
+        part.fault = part.reader.fault;
+        return false;
+    }
+    part.xmlNext = part.xml;
+    part.xmlEnd = part.xml + got;
+    part.xmlEnded = got == 0;
+    return got > 0;
+}
+
+// Scans until a piece of text is staged, or the part ends.
+void stageText(PartPipeline &part)
+{
+    part.stagedStart = part.stagedEnd = 0;
+    bool markupSeen = !part.current || !part.tail.empty();
+    for (;;) {
+        if (part.xmlNext == part.xmlEnd && (part.xmlEnded || !inflateMore(part)))
+            return;
+        unsigned char *text = part.staged + part.stagedEnd;
+        std::string &markup = markupTarget(part);
+        const std::size_t markupBefore = markup.size();
+        const ScanStop stop =
+            scanXml(part.scanner, part.xmlNext, part.xmlEnd, markup, text, part.staged + sizeof part.staged);
+        // Within one scan markup can only come before the text staged: the
+        // scan stops at the markup after text.
+        const bool textBefore = part.stagedEnd > 0;
+        if (markup.size() != markupBefore && !textBefore)
+            markupSeen = true;
+        part.stagedEnd = std::size_t(text - part.staged);
+        if (stop == ScanStop::fault) {
+            part.fault = part.scanner.fault;
+            part.stagedEnd = 0;
+            return;
+        }
+        if (part.stagedEnd > 0 && !textBefore && markupSeen)
+            beginPiece(part);
+        if (stop == ScanStop::textEnded || stop == ScanStop::textFull)
+            return;
+        limitHeldMarkup(part);
+    }
+}
+
+std::ptrdiff_t readPartText(void *context, unsigned char *buffer, std::size_t size, std::string &)
+{
+    PartPipeline &part = *static_cast<PartPipeline *>(context);
+    if (part.stagedStart == part.stagedEnd) {
+        if (!part.fault.empty() || part.writer->failed)
+            return 0;
+        stageText(part);
+    }
+    const std::size_t count = std::min(size, part.stagedEnd - part.stagedStart);
+    std::memcpy(buffer, part.staged + part.stagedStart, count);
+    part.stagedStart += count;
+    return std::ptrdiff_t(count);
+}
+
+// The text that the engine wrote so far goes where it belongs.
+void placeText(PartPipeline &part)
+{
+    if (!part.current) {
+        part.misplaced = part.misplaced || !part.text.empty();
+        part.text.clear();
+    } else if (part.streaming) {
+        emit(part, part.text);
+        part.text.clear();
+    } else if (part.text.size() > longestHeldText) {
+        startStreaming(part);
+        emit(part, part.text);
+        part.text.clear();
+    }
+}
+
+std::ptrdiff_t writeConvertedText(void *context, const void *bytes, std::size_t size, std::string &reason)
+{
+    PartPipeline &part = *static_cast<PartPipeline *>(context);
+    readConvertedText(part.converted, static_cast<const unsigned char *>(bytes), size, part.text);
+    placeText(part);
+    if (part.writer->failed) {
+        reason = part.writer->failure;
+        return -1;
+    }
+    return std::ptrdiff_t(size);
+}
+
+// Converts one text part into a member deflated anew.
+bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
+                 OfficeResult &result, std::string &newEntry)
+{
+    auto part = std::make_unique<PartPipeline>();
+    part->writer = &writer;
+    part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
+    part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
+    part->deflater.reset(beginDeflate());
+    if (!part->deflater || !startReading(part->reader, archive, member)) {
+        result.refusal = "out of memory";
+        return false;
+    }
+    part->rewritten.localOffset = std::uint32_t(writer.written);
+    std::string header = member.localHeader;
+    patchLocalHeader(header);
+    writeBytes(writer, header);
+
+    const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
+    // Each part is a document of its own to the engine, beginning outside a
+    // region; one that ends on a waiting vowel ends with the vowel written.
+    convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form);
+    endConvertedText(part->converted, part->text);
+    placeText(*part);
+    if (part->fault.empty())
+        if (const char *why = endXml(part->scanner))
+            part->fault = why;
+    if (!part->fault.empty() || !part->reader.fault.empty()) {
+        const std::string why = part->reader.fault.empty() ? member.name + " " + part->fault : part->reader.fault;
+        result.refusal = why;
+        return false;
+    }
+    if (!part->reader.readFailure.empty()) {
+        result.conversion.readFailed = true;
+        result.conversion.readFailure = part->reader.readFailure;
+        return false;
+    }
+    if (part->misplaced) {
+        result.refusal = member.name + " ends in a coded region after more markup than can be held";
+        return false;
+    }
+    if (part->current) {
+        finishElement(*part, false);
+        emit(*part, part->tail);
+    } else {
+        emit(*part, part->head);
+    }
+    deflateBytes(*part, nullptr, 0, true);
+    if (part->deflateFailed) {
+        result.refusal = "out of memory";
+        return false;
+    }
+    result.conversion.bytesRead += std::int64_t(part->scanner.textBytes);
+    if (part->contentSize > 0xFFFFFFFFu || writer.written > 0xFFFFFFFFu) {
+        result.refusal = member.name + " grows beyond what a ZIP archive without ZIP64 can hold";
+        return false;
+    }
+    part->rewritten.size = std::uint32_t(part->contentSize);
+    writeBytes(writer, dataDescriptor(part->rewritten));
+    newEntry = member.centralRecord;
+    patchCentralEntry(newEntry, part->rewritten);
+    return true;
+}
+
+} // namespace
+
+OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters)
+{
+    OfficeResult result;
+    ArchiveWriter writer{sink, 0, false, {}};
+    const std::int64_t started = monotonicMs();
+    // Members in the order they stand in the archive; the directory in its own.
+    std::vector<std::size_t> order(archive.members.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return archive.members[a].entry.localOffset < archive.members[b].entry.localOffset;
+    });
+    std::vector<std::string> entries(archive.members.size());
+    for (const std::size_t i : order) {
+        const ArchiveMember &member = archive.members[i];
+        const std::uint64_t offset = writer.written;
+        if (offset > 0xFFFFFFFFu) {
+            result.refusal = "the converted archive grows beyond what a ZIP archive without ZIP64 can hold";
+            return result;
+        }
+        bool done;
+        if (member.holdsText) {
+            done = convertPart(archive, member, writer, letters, result, entries[i]);
+        } else {
+            done = copyMember(archive, member, writer, result);
+            entries[i] = member.centralRecord;
+            moveCentralEntry(entries[i], std::uint32_t(offset));
+        }
+        if (!done || writer.failed)
+            break;
+    }
+    if (result.refusal.empty() && !result.conversion.readFailed && !writer.failed) {
+        const std::uint64_t directoryAt = writer.written;
+        for (const std::string &entry : entries)
+            writeBytes(writer, entry);
+        std::string end = archive.directoryEnd;
+        patchDirectoryEnd(end, std::uint32_t(writer.written - directoryAt), std::uint32_t(directoryAt));
+        writeBytes(writer, end);
+    }
+    if (writer.failed) {
+        result.conversion.writeFailed = true;
+        result.conversion.writeFailure = writer.failure;
+    }
+    result.conversion.elapsedMs = monotonicMs() - started;
+    return result;
+}

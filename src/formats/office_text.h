@@ -1,0 +1,40 @@
+// The text of an office document as the engine reads and writes it.
+//
+// The engine converts RTF and Windows-1252 text. An office part's text
+// (Unicode characters) is handed to it in RTF's own notation, so that every
+// character acts exactly as it would in the document's RTF save: a
+// character Windows-1252 has, above ASCII, as its hex escape \'xy; a
+// backslash as \\ (copied, taking nothing after it); any other character as
+// a Unicode escape \uN? that no table has a row for, which the engine
+// copies as read and no rule takes. The engine's output is read back the
+// same way (escapes, the font's bytes as Windows-1252 characters, or UTF-8
+// letters), and written as XML character data.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+// The most bytes one character becomes: \u1114111?
+inline constexpr std::size_t longestEncodedCharacter = 10;
+
+// Writes the engine's form of `c` at `out`; returns the position after it.
+unsigned char *encodeCharacter(char32_t c, unsigned char *out);
+
+// How the engine wrote the bytes it did not take from an escape.
+enum class ConvertedBytes {
+    windows1252, // font codes: each byte the Windows-1252 character of its value
+    utf8,        // Unicode letters: UTF-8
+};
+
+// Reads the engine's output back a piece at a time: a construct cut
+// between two pieces is held until the next.
+struct ConvertedTextReader {
+    ConvertedBytes bytes = ConvertedBytes::windows1252;
+    unsigned char held[16] = {};
+    std::size_t heldCount = 0;
+};
+
+// Appends the XML character data of `size` more bytes of output to `text`.
+void readConvertedText(ConvertedTextReader &reader, const unsigned char *bytes, std::size_t size, std::string &text);
+// The end of the output: what is still held is written as it stands.
+void endConvertedText(ConvertedTextReader &reader, std::string &text);

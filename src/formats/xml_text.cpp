@@ -1,0 +1,426 @@
+#include "xml_text.h"
+
+#include <cstring>
+#include <string_view>
+
+#include "office_text.h"
+
+namespace {
+
+enum State : std::uint8_t {
+    content,     // character data
+    reference,   // after '&' in character data
+    tagStart,    // after '<'
+    tagName,     // the name of a start or end tag
+    attributes,  // the rest of a tag, up to its '>'
+    attributeReference, // after '&' in an attribute value
+    bang,        // after "<!": a comment, a CDATA section or a declaration
+    comment,     // up to "-->"
+    cdata,       // up to "]]>"
+    declaration, // up to its '>', quotes and brackets skipped
+    instruction, // a processing instruction, up to "?>"
+};
+
+// Longer names and references are none of those looked for.
+constexpr std::size_t longestName = 32;
+constexpr std::size_t longestReference = 10; // "#x10FFFF" and its like
+constexpr std::size_t longestTextTag = 512;
+
+const char *const notUtf8 = "is not UTF-8 text";
+const char *const foreignEntity = "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)";
+
+bool holdsText(const XmlScanner &scanner, std::string_view name)
+{
+    if (scanner.elements == TextElements::wordRuns)
+        return name == "w:t" || name == "w:delText";
+    return name == "text:p" || name == "text:h";
+}
+
+bool isNameEnd(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
+}
+
+bool isValidCharacter(char32_t c)
+{
+    return (c >= 0x20 && c < 0xD800) || c == '\t' || c == '\n' || c == '\r' || (c >= 0xE000 && c <= 0xFFFD) ||
+           (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// The character a reference (without its '&' and ';') stands for; 0 for
+// none of XML's own.
+char32_t referenced(std::string_view name)
+{
+    if (name == "amp")
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    std::size_t i = hex ? 2 : 1;
+    if (i == name.size())
+        return 0;
+    char32_t value = 0;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    return isValidCharacter(value) ? value : 0;
+}
+
+std::size_t utf8Length(char32_t c)
+{
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+}
+
+void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
+{
+    scanner.textBytes += utf8Length(c);
+    text = encodeCharacter(c, text);
+}
+
+// A byte of UTF-8 above ASCII in text; false where it breaks the encoding.
+bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
+{
+    if (scanner.pendingLeft == 0) {
+        if (byte >= 0xC2 && byte <= 0xDF) {
+            scanner.pending = byte & 0x1Fu;
+            scanner.pendingLeft = 1;
+            scanner.pendingLength = 2;
+        } else if (byte >= 0xE0 && byte <= 0xEF) {
+            scanner.pending = byte & 0x0Fu;
+            scanner.pendingLeft = 2;
+            scanner.pendingLength = 3;
+        } else if (byte >= 0xF0 && byte <= 0xF4) {
+            scanner.pending = byte & 0x07u;
+            scanner.pendingLeft = 3;
+            scanner.pendingLength = 4;
+        } else {
+            return false;
+        }
+        return true;
+    }
+    if ((byte & 0xC0) != 0x80)
+        return false;
+    scanner.pending = scanner.pending << 6 | (byte & 0x3Fu);
+    if (--scanner.pendingLeft > 0)
+        return true;
+    const char32_t c = scanner.pending;
+    // Overlong forms and surrogates are no characters.
+    if (utf8Length(c) != scanner.pendingLength || !isValidCharacter(c))
+        return false;
+    writeText(scanner, c, text);
+    return true;
+}
+
+// A start tag has been read up to its '>', which goes next into `markup`.
+void startTagEnded(XmlScanner &scanner, const std::string &markup)
+{
+    if (scanner.emptyElement)
+        return;
+    ++scanner.depth;
+    if (scanner.textDepth != 0 || !holdsText(scanner, scanner.name))
+        return;
+    scanner.textDepth = scanner.depth;
+    scanner.textElementBegan = true;
+    const bool hasSpace = scanner.tag.size() >= longestTextTag || scanner.tag.find("xml:space") != std::string::npos;
+    scanner.spaceAttributeAt =
+        scanner.elements == TextElements::wordRuns && !hasSpace ? markup.size() : std::string::npos;
+}
+
+void endTagEnded(XmlScanner &scanner)
+{
+    if (scanner.depth == scanner.textDepth)
+        scanner.textDepth = 0;
+    if (scanner.depth > 0)
+        --scanner.depth;
+}
+
+// Whether the closing delimiter `close` is complete with `byte`.
+bool closes(XmlScanner &scanner, unsigned char byte, std::string_view close)
+{
+    if (byte == static_cast<unsigned char>(close[scanner.matched])) {
+        if (++scanner.matched == close.size()) {
+            scanner.matched = 0;
+            return true;
+        }
+        return false;
+    }
+    // "--->" and "]]]>": a further first byte keeps what matched; "??>"
+    // starts again at its second '?'.
+    if (scanner.matched > 0 && byte == static_cast<unsigned char>(close[0]))
+        scanner.matched = close[1] == close[0] ? scanner.matched : 1;
+    else
+        scanner.matched = 0;
+    return false;
+}
+
+bool fail(XmlScanner &scanner, const char *why)
+{
+    scanner.fault = why;
+    return false;
+}
+
+// One byte of markup outside character data; false on a fault.
+bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
+{
+    switch (scanner.state) {
+    case tagStart:
+        if (byte == '!') {
+            scanner.state = bang;
+            scanner.name.clear();
+        } else if (byte == '?') {
+            scanner.state = instruction;
+            scanner.matched = 0;
+        } else {
+            scanner.endTag = byte == '/';
+            scanner.emptyElement = false;
+            scanner.name.clear();
+            scanner.tag.clear();
+            scanner.state = tagName;
+            if (!scanner.endTag) {
+                if (isNameEnd(byte))
+                    return fail(scanner, "holds a tag without a name");
+                scanner.name += static_cast<char>(byte);
+            }
+        }
+        break;
+    case tagName:
+        if (!isNameEnd(byte)) {
+            if (scanner.name.size() < longestName)
+                scanner.name += static_cast<char>(byte);
+            else
+                scanner.name = "\x01"; // matches no name looked for
+            break;
+        }
+        scanner.state = attributes;
+        scanner.quote = 0;
+        [[fallthrough]];
+    case attributes:
+        if (scanner.tag.size() < longestTextTag)
+            scanner.tag += static_cast<char>(byte);
+        if (scanner.quote != 0) {
+            if (byte == scanner.quote)
+                scanner.quote = 0;
+            else if (byte == '&') {
+                scanner.state = attributeReference;
+                scanner.reference.clear();
+            } else if (byte == '<')
+                return fail(scanner, "holds a '<' in an attribute value");
+        } else if (byte == '"' || byte == '\'') {
+            scanner.quote = byte;
+        } else if (byte == '>') {
+            if (scanner.endTag) {
+                endTagEnded(scanner);
+            } else {
+                startTagEnded(scanner, markup);
+            }
+            scanner.state = content;
+        } else if (byte == '<') {
+            return fail(scanner, "holds a '<' inside a tag");
+        }
+        if (byte != '>' && byte != ' ' && byte != '\t' && byte != '\n' && byte != '\r')
+            scanner.emptyElement = byte == '/';
+        break;
+    case attributeReference:
+        if (byte == ';') {
+            if (referenced(scanner.reference) == 0)
+                return fail(scanner, foreignEntity);
+            scanner.state = attributes;
+        } else if (scanner.reference.size() < longestReference) {
+            scanner.reference += static_cast<char>(byte);
+        } else {
+            return fail(scanner, foreignEntity);
+        }
+        break;
+    case bang:
+        scanner.name += static_cast<char>(byte);
+        if (scanner.name == "--") {
+            scanner.state = comment;
+            scanner.matched = 0;
+        } else if (scanner.name == "[CDATA[") {
+            scanner.state = cdata;
+            scanner.matched = 0;
+        } else if (std::string_view("--").substr(0, scanner.name.size()) != scanner.name &&
+                   std::string_view("[CDATA[").substr(0, scanner.name.size()) != scanner.name) {
+            scanner.state = declaration;
+            scanner.quote = 0;
+            scanner.nesting = 0;
+            if (byte == '>')
+                scanner.state = content;
+        }
+        break;
+    case comment:
+        if (closes(scanner, byte, "-->"))
+            scanner.state = content;
+        break;
+    case cdata:
+        if (closes(scanner, byte, "]]>"))
+            scanner.state = content;
+        break;
+    case instruction:
+        if (closes(scanner, byte, "?>"))
+            scanner.state = content;
+        break;
+    case declaration:
+        if (scanner.quote != 0) {
+            if (byte == scanner.quote)
+                scanner.quote = 0;
+        } else if (byte == '"' || byte == '\'') {
+            scanner.quote = byte;
+        } else if (byte == '[') {
+            ++scanner.nesting;
+        } else if (byte == ']' && scanner.nesting > 0) {
+            --scanner.nesting;
+        } else if (byte == '>' && scanner.nesting == 0) {
+            scanner.state = content;
+        }
+        break;
+    default:
+        break;
+    }
+    markup += static_cast<char>(byte);
+    return true;
+}
+
+} // namespace
+
+ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
+                 unsigned char *&text, unsigned char *textEnd)
+{
+    const unsigned char *const textStart = text;
+    while (in < end) {
+        if (scanner.state == content && inText(scanner)) {
+            // Text: plain ASCII copied as it stands, the rest one by one.
+            if (textEnd - text < std::ptrdiff_t(longestEncodedCharacter))
+                return ScanStop::textFull;
+            const unsigned char byte = *in;
+            if (byte == '<') {
+                if (scanner.pendingLeft != 0) {
+                    scanner.fault = notUtf8;
+                    return ScanStop::fault;
+                }
+                if (text != textStart)
+                    return ScanStop::textEnded;
+                ++in;
+                markup += '<';
+                scanner.state = tagStart;
+                continue;
+            }
+            if (byte == '&') {
+                if (scanner.pendingLeft != 0) {
+                    scanner.fault = notUtf8;
+                    return ScanStop::fault;
+                }
+                ++in;
+                scanner.state = reference;
+                scanner.reference.clear();
+                continue;
+            }
+            if (byte >= 0x80 || scanner.pendingLeft != 0) {
+                ++in;
+                if (!readUtf8(scanner, byte, text)) {
+                    scanner.fault = notUtf8;
+                    return ScanStop::fault;
+                }
+                continue;
+            }
+            const unsigned char *run = in;
+            const std::size_t room = std::size_t(textEnd - text) - longestEncodedCharacter + 1;
+            const unsigned char *runEnd = in + std::min<std::size_t>(std::size_t(end - in), room);
+            while (run < runEnd && *run != '<' && *run != '&' && *run != '\\' && *run < 0x80)
+                ++run;
+            if (run == in) { // a backslash
+                ++in;
+                writeText(scanner, '\\', text);
+                continue;
+            }
+            std::memcpy(text, in, std::size_t(run - in));
+            text += run - in;
+            scanner.textBytes += std::uint64_t(run - in);
+            in = run;
+            continue;
+        }
+        if (scanner.state == content) {
+            const unsigned char *run = in;
+            while (run < end && *run != '<' && *run != '&')
+                ++run;
+            markup.append(reinterpret_cast<const char *>(in), std::size_t(run - in));
+            in = run;
+            if (in == end)
+                break;
+            markup += static_cast<char>(*in);
+            scanner.state = *in == '<' ? tagStart : reference;
+            scanner.reference.clear();
+            ++in;
+            continue;
+        }
+        if (scanner.state == reference) {
+            const unsigned char byte = *in++;
+            const bool ofText = inText(scanner);
+            if (byte == ';') {
+                const char32_t c = referenced(scanner.reference);
+                if (c == 0) {
+                    scanner.fault = foreignEntity;
+                    return ScanStop::fault;
+                }
+                if (ofText)
+                    writeText(scanner, c, text);
+                else
+                    markup += ';';
+                scanner.state = content;
+                continue;
+            }
+            if (scanner.reference.size() >= longestReference || byte == '<' || byte == '&') {
+                scanner.fault = foreignEntity;
+                return ScanStop::fault;
+            }
+            scanner.reference += static_cast<char>(byte);
+            if (!ofText)
+                markup += static_cast<char>(byte);
+            continue;
+        }
+        if (!readMarkup(scanner, *in++, markup))
+            return ScanStop::fault;
+    }
+    return ScanStop::inputUsed;
+}
+
+const char *endXml(const XmlScanner &scanner)
+{
+    if (scanner.fault != nullptr)
+        return scanner.fault;
+    if (scanner.pendingLeft != 0)
+        return notUtf8;
+    switch (scanner.state) {
+    case content:
+        return nullptr;
+    case reference:
+    case attributeReference:
+        return "ends inside a reference";
+    case comment:
+        return "ends inside a comment";
+    case cdata:
+        return "ends inside a CDATA section";
+    default:
+        return "ends inside a tag";
+    }
+}
