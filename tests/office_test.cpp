@@ -1,0 +1,483 @@
+// Word and OpenDocument documents: archives built here member by member,
+// converted by the program, and read back member by member. One table of
+// conversions (the XML of a text part, before and after), one of refusals
+// (exit status, message, and the folder afterwards), and the valid oddities
+// of the archive that must convert.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "formats/codec.h"
+#include "run_tivlar.h"
+
+namespace {
+
+// --- Archives, as a writer of them would build them -----------------------
+
+struct Member {
+    Member(std::string name_, std::string content_, bool deflated_ = true, bool descriptor_ = false,
+           std::string extra_ = {})
+        : name(std::move(name_)), content(std::move(content_)), deflated(deflated_), descriptor(descriptor_),
+          extra(std::move(extra_))
+    {
+    }
+    std::string name;
+    std::string content;
+    bool deflated;   // or stored
+    bool descriptor; // sizes and CRC after the data, as streaming writers do
+    std::string extra; // the local header's extra field
+};
+
+void put16(std::string &out, unsigned value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string &out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+unsigned get16(const std::string &in, std::size_t at)
+{
+    return static_cast<unsigned char>(in[at]) | static_cast<unsigned char>(in[at + 1]) << 8;
+}
+
+std::uint32_t get32(const std::string &in, std::size_t at)
+{
+    return get16(in, at) | std::uint32_t(get16(in, at + 2)) << 16;
+}
+
+std::uint32_t crcOf(const std::string &bytes)
+{
+    return updateCrc32(0, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
+}
+
+std::string deflated(const std::string &content)
+{
+    Codec *codec = beginDeflate();
+    std::string out;
+    CodecStep step;
+    step.in = reinterpret_cast<const unsigned char *>(content.data());
+    step.inLeft = content.size();
+    for (CodecStatus status = CodecStatus::more; status == CodecStatus::more;) {
+        unsigned char room[4096];
+        step.out = room;
+        step.outLeft = sizeof room;
+        status = deflateStep(codec, step, true);
+        out.append(reinterpret_cast<char *>(room), sizeof room - step.outLeft);
+    }
+    endCodec(codec);
+    return out;
+}
+
+std::string inflated(const std::string &data, bool &ok)
+{
+    Codec *codec = beginInflate();
+    std::string out;
+    CodecStep step;
+    step.in = reinterpret_cast<const unsigned char *>(data.data());
+    step.inLeft = data.size();
+    CodecStatus status = CodecStatus::more;
+    for (int idle = 0; status == CodecStatus::more && idle < 2;) {
+        unsigned char room[4096];
+        step.out = room;
+        step.outLeft = sizeof room;
+        status = inflateStep(codec, step);
+        idle = step.outLeft == sizeof room ? idle + 1 : 0;
+        out.append(reinterpret_cast<char *>(room), sizeof room - step.outLeft);
+    }
+    ok = status == CodecStatus::done && step.inLeft == 0;
+    endCodec(codec);
+    return out;
+}
+
+std::string zipOf(const std::vector<Member> &members, const std::string &comment = "")
+{
+    std::string archive, directory;
+    for (const Member &member : members) {
+        const std::string data = member.deflated ? deflated(member.content) : member.content;
+        const std::uint32_t crc = crcOf(member.content);
+        const unsigned flags = member.descriptor ? 8 : 0;
+        std::string fields; // version, flags, method, time, date, CRC, sizes
+        put16(fields, 20);
+        put16(fields, flags);
+        put16(fields, member.deflated ? 8 : 0);
+        put16(fields, 0x6000);
+        put16(fields, 0x5A21);
+        std::string sizes;
+        put32(sizes, crc);
+        put32(sizes, std::uint32_t(data.size()));
+        put32(sizes, std::uint32_t(member.content.size()));
+        const std::size_t offset = archive.size();
+        put32(archive, 0x04034b50);
+        archive += fields + (member.descriptor ? std::string(12, '\0') : sizes);
+        put16(archive, unsigned(member.name.size()));
+        put16(archive, unsigned(member.extra.size()));
+        archive += member.name + member.extra + data;
+        if (member.descriptor) {
+            put32(archive, 0x08074b50);
+            archive += sizes;
+        }
+        put32(directory, 0x02014b50);
+        put16(directory, 0x031E);
+        directory += fields + sizes;
+        put16(directory, unsigned(member.name.size()));
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, std::uint32_t(offset));
+        directory += member.name;
+    }
+    const std::size_t directoryAt = archive.size();
+    archive += directory;
+    put32(archive, 0x06054b50);
+    put32(archive, 0);
+    put16(archive, unsigned(members.size()));
+    put16(archive, unsigned(members.size()));
+    put32(archive, std::uint32_t(directory.size()));
+    put32(archive, std::uint32_t(directoryAt));
+    put16(archive, unsigned(comment.size()));
+    return archive + comment;
+}
+
+// What an archive holds, read by its central directory: each member's
+// content, checked against its CRC, and its record and data as they stand.
+struct ReadMember {
+    std::string name, content, stored; // stored: local header to the end of the data
+    unsigned method = 0, flags = 0;
+};
+
+struct ReadArchive {
+    bool ok = false;
+    std::vector<ReadMember> members;
+    std::string comment;
+    const ReadMember *find(const std::string &name) const
+    {
+        for (const ReadMember &member : members)
+            if (member.name == name)
+                return &member;
+        return nullptr;
+    }
+};
+
+ReadArchive readZip(const std::string &archive)
+{
+    ReadArchive result;
+    const std::size_t end = archive.rfind(std::string("PK\5\6", 4));
+    if (end == std::string::npos || end + 22 > archive.size())
+        return result;
+    const unsigned entries = get16(archive, end + 10);
+    std::size_t at = get32(archive, end + 16);
+    result.comment = archive.substr(end + 22, get16(archive, end + 20));
+    for (unsigned i = 0; i < entries; ++i) {
+        if (get32(archive, at) != 0x02014b50)
+            return result;
+        ReadMember member;
+        member.flags = get16(archive, at + 8);
+        member.method = get16(archive, at + 10);
+        const std::uint32_t crc = get32(archive, at + 16), compressed = get32(archive, at + 20);
+        const unsigned nameLength = get16(archive, at + 28);
+        member.name = archive.substr(at + 46, nameLength);
+        const std::size_t local = get32(archive, at + 42);
+        at += 46 + nameLength + get16(archive, at + 30) + get16(archive, at + 32);
+        if (get32(archive, local) != 0x04034b50 || archive.compare(local + 30, nameLength, member.name) != 0)
+            return result;
+        const std::size_t data = local + 30 + nameLength + get16(archive, local + 28);
+        member.stored = archive.substr(local, data + compressed - local);
+        bool ok = true;
+        member.content = member.method == 8 ? inflated(archive.substr(data, compressed), ok) : archive.substr(data, compressed);
+        if (!ok || crcOf(member.content) != crc)
+            return result;
+        result.members.push_back(member);
+    }
+    result.ok = true;
+    return result;
+}
+
+// --- Documents --------------------------------------------------------------
+
+const std::string wordStart = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                              "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\"><w:body>";
+const std::string wordEnd = "</w:body></w:document>";
+const std::string contentTypes = "<?xml version=\"1.0\"?><Types/>";
+const std::string picture("\x89PNG\r\n\x1A\n |aa| \\'e2 picture bytes", 31);
+
+std::vector<Member> wordDocument(const std::string &body)
+{
+    return {{"[Content_Types].xml", contentTypes},
+            {"word/document.xml", wordStart + body + wordEnd},
+            {"word/media/image1.png", picture, false},
+            {"word/styles.xml", "<w:styles><w:t>|aa|</w:t></w:styles>"}};
+}
+
+const std::string odtType = "application/vnd.oasis.opendocument.text";
+const std::string odtStart = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content><office:body><office:text>";
+const std::string odtEnd = "</office:text></office:body></office:document-content>";
+
+std::vector<Member> openDocument(const std::string &text)
+{
+    return {{"mimetype", odtType, false},
+            {"content.xml", odtStart + text + odtEnd},
+            {"styles.xml", "<office:document-styles><style:style style:name=\"|aa|\"/><text:p>|ii|</text:p></office:document-styles>"},
+            {"META-INF/manifest.xml", "<manifest:manifest>|aa|</manifest:manifest>"}};
+}
+
+// The font's code as the Windows-1252 character it is written as.
+std::string code(unsigned value)
+{
+    static const char16_t upper[32] = {0x20AC, 0x81,   0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+                                       0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x8D,   0x017D, 0x8F,
+                                       0x90,   0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+                                       0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x9D,   0x017E, 0x0178};
+    const char32_t c = value >= 0x80 && value < 0xA0 ? upper[value - 0x80] : value;
+    std::string out;
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+    return out;
+}
+
+struct PartCase {
+    const char *name;
+    bool openDocumentText;
+    std::vector<std::string> options;
+    std::string before; // the text part's body
+    std::string after;
+};
+
+std::ostream &operator<<(std::ostream &out, const PartCase &row)
+{
+    return out << row.name;
+}
+
+const std::vector<PartCase> &partCases()
+{
+    static const std::vector<PartCase> rows = {
+        {"RegionInOneRun", false, {}, "<w:p><w:r><w:t>The |K.r.s.naa|.</w:t></w:r></w:p>",
+         "<w:p><w:r><w:t>The K" + code(231) + code(249) + code(245) + code(224) + ".</w:t></w:r></w:p>"},
+        // Word's splits: a proofing mark and a bookmark between the halves,
+        // the second half bold. The halves join into one stream.
+        {"RegionAcrossRuns", false, {},
+         "<w:p><w:r><w:t>|k.r</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"0\" w:name=\"a\"/>"
+         "<w:r><w:rPr><w:b/></w:rPr><w:t>.s.naa|</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>",
+         "<w:p><w:r><w:t>k" + code(231) + "</w:t></w:r><w:proofErr w:type=\"spellStart\"/><w:bookmarkStart w:id=\"0\" w:name=\"a\"/>"
+         "<w:r><w:rPr><w:b/></w:rPr><w:t>" + code(249) + code(245) + code(224) + "</w:t></w:r><w:bookmarkEnd w:id=\"0\"/></w:p>"},
+        // A sequence cut by the run's end is written where it is decided:
+        // in the run after the split.
+        {"SequenceCutByARun", false, {}, "<w:r><w:t>|k.</w:t></w:r><w:r><w:t>r|</w:t></w:r>",
+         "<w:r><w:t>k</w:t></w:r><w:r><w:t>" + code(231) + "</w:t></w:r>"},
+        {"MarkupNeverConverted", false, {},
+         "<w:p w:rsidR=\"|aa|\"><w:r><w:instrText>|aa| \\'e2</w:instrText><w:t>x</w:t></w:r></w:p>\n  <!-- |aa| --><?pi |aa|?>",
+         "<w:p w:rsidR=\"|aa|\"><w:r><w:instrText>|aa| \\'e2</w:instrText><w:t>x</w:t></w:r></w:p>\n  <!-- |aa| --><?pi |aa|?>"},
+        {"DeletedText", false, {}, "<w:del><w:r><w:delText>|aa|</w:delText></w:r></w:del>",
+         "<w:del><w:r><w:delText>" + code(224) + "</w:delText></w:r></w:del>"},
+        // References are the characters they stand for; &, < and > escaped again.
+        {"References", false, {}, "<w:t>&lt;|a&#97;|&gt; &amp; &quot;&apos; &#xE9; &#257;</w:t>",
+         "<w:t>&lt;" + code(224) + "&gt; &amp; \"' " + code(130) + " \xC4\x81</w:t>"},
+        // Characters as their RTF escapes: é outside moves to the font's
+        // place, â inside is the long a; ā is none of Windows-1252's.
+        {"CharactersAsEscapes", false, {}, "<w:t>é |â| ā |ā|</w:t>",
+         "<w:t>" + code(130) + " " + code(224) + " \xC4\x81 \xC4\x81</w:t>"},
+        {"BackslashTakesNothing", false, {}, "<w:t>|a\\aa| \\'e9</w:t>", "<w:t>a\\" + code(224) + " \\'e9</w:t>"},
+        {"SpaceAtTheEdgeGetsPreserve", false, {}, "<w:r><w:t>|_ |x</w:t></w:r><w:r><w:t xml:space=\"preserve\">| |</w:t></w:r>",
+         "<w:r><w:t xml:space=\"preserve\"> x</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"},
+        {"PartEndsOnAWaitingVowel", false, {}, "<w:t>|ka</w:t>", "<w:t>ka</w:t>"},
+        {"Unicode", false, {"-u"}, "<w:r><w:t>|k.r</w:t></w:r><w:r><w:t>.s.naa| é |«|</w:t></w:r>",
+         "<w:r><w:t>k\xE1\xB9\x9B</w:t></w:r><w:r><w:t>\xE1\xB9\xA3\xE1\xB9\x87\xC4\x81 \xC3\xA9 \xC2\xAB</w:t></w:r>"},
+        {"OpenDocumentSpans", true, {},
+         "<text:h>|Raama|</text:h><text:p>|K.r<text:span text:style-name=\"T1\">.s.naa|</text:span> <text:a xlink:href=\"|aa|\">|ii|</text:a></text:p>"
+         "<office:annotation><dc:creator>x</dc:creator></office:annotation>",
+         "<text:h>R" + code(224) + "ma</text:h><text:p>K" + code(231) + "<text:span text:style-name=\"T1\">" + code(249) +
+             code(245) + code(224) + "</text:span> <text:a xlink:href=\"|aa|\">" + code(227) + "</text:a></text:p>"
+             "<office:annotation><dc:creator>x</dc:creator></office:annotation>"},
+        {"OpenDocumentUnicode", true, {"-u"}, "<text:p>|aa|</text:p>", "<text:p>\xC4\x81</text:p>"},
+    };
+    return rows;
+}
+
+class PartConversion : public ::testing::TestWithParam<PartCase> {};
+
+TEST_P(PartConversion, ConvertsTheTextAlone)
+{
+    const PartCase &row = GetParam();
+    ScratchFolder folder;
+    const std::vector<Member> members = row.openDocumentText ? openDocument(row.before) : wordDocument(row.before);
+    const std::string input = zipOf(members);
+    writeFile(folder / "in", input);
+    std::vector<std::string> args = {"-q"};
+    args.insert(args.end(), row.options.begin(), row.options.end());
+    args.insert(args.end(), {"in", "out"});
+    const RunResult run = runTivlar(args, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    const ReadArchive out = readZip(readFile(folder / "out"));
+    ASSERT_TRUE(out.ok);
+    const std::string part = row.openDocumentText ? "content.xml" : "word/document.xml";
+    const std::string start = row.openDocumentText ? odtStart : wordStart;
+    const std::string end = row.openDocumentText ? odtEnd : wordEnd;
+    ASSERT_NE(out.find(part), nullptr);
+    EXPECT_EQ(out.find(part)->content, start + row.after + end);
+    // Every member, in its order; those without text byte for byte.
+    ASSERT_EQ(out.members.size(), members.size());
+    const ReadArchive in = readZip(input);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(out.members[i].name, members[i].name);
+        const bool text = members[i].name == part || members[i].name == "styles.xml";
+        if (!text) {
+            EXPECT_EQ(out.members[i].stored, in.members[i].stored) << members[i].name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PartConversion, ::testing::ValuesIn(partCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// --- Every text part, and the archive's oddities ---------------------------
+
+TEST(Office, EveryTextPartConvertsAndTheReportCountsTheirText)
+{
+    ScratchFolder folder;
+    const std::vector<Member> members = {
+        {"[Content_Types].xml", contentTypes},
+        {"word/document.xml", "<w:t>|aa|</w:t>"},
+        {"word/header1.xml", "<w:hdr><w:t>|ii|</w:t></w:hdr>"},
+        {"word/footer2.xml", "<w:ftr><w:t>|uu|</w:t></w:ftr>"},
+        {"word/footnotes.xml", "<w:t>|.t|</w:t>"},
+        {"word/endnotes.xml", "<w:t>|.d|</w:t>"},
+        {"word/comments.xml", "<w:t>|.n|</w:t>", true, true},
+        {"word/comments/other.xml", "<w:t>|aa|</w:t>"},
+        {"word/settings.xml", "<w:t>|aa|</w:t>"},
+    };
+    writeFile(folder / "in.docx", zipOf(members, "an archive comment |aa|"));
+    const RunResult run = runTivlar({"in.docx", "out.docx"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Number of processed characters: 24\n"), std::string::npos) << run.out;
+    const ReadArchive out = readZip(readFile(folder / "out.docx"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.comment, "an archive comment |aa|");
+    EXPECT_EQ(out.find("word/document.xml")->content, "<w:t>" + code(224) + "</w:t>");
+    EXPECT_EQ(out.find("word/header1.xml")->content, "<w:hdr><w:t>" + code(227) + "</w:t></w:hdr>");
+    EXPECT_EQ(out.find("word/footer2.xml")->content, "<w:ftr><w:t>" + code(229) + "</w:t></w:ftr>");
+    EXPECT_EQ(out.find("word/footnotes.xml")->content, "<w:t>" + code(241) + "</w:t>");
+    EXPECT_EQ(out.find("word/endnotes.xml")->content, "<w:t>" + code(243) + "</w:t>");
+    EXPECT_EQ(out.find("word/comments.xml")->content, "<w:t>" + code(245) + "</w:t>");
+    EXPECT_EQ(out.find("word/comments/other.xml")->content, "<w:t>|aa|</w:t>");
+    EXPECT_EQ(out.find("word/settings.xml")->content, "<w:t>|aa|</w:t>");
+}
+
+TEST(Office, DataDescriptorsEmptyPartsAndExtraFieldsAreRead)
+{
+    ScratchFolder folder;
+    std::vector<Member> members = {
+        {"mimetype", odtType, false, false, std::string("\x55\x54\x05\x00\x01\x00\x00\x00\x00", 9)},
+        {"content.xml", "<text:p>|aa|</text:p>", true, true},
+        {"styles.xml", "", true, true},
+        {"Pictures/a.png", picture, true, true},
+    };
+    const std::string input = zipOf(members);
+    writeFile(folder / "in.odt", input);
+    // From standard input too: the archive read whole first, written whole.
+    const RunResult run = runTivlar({"-q", "-", "-"}, folder.path(), input);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const RunResult file = runTivlar({"-q", "in.odt", "out.odt"}, folder.path());
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(run.out, readFile(folder / "out.odt"));
+    const ReadArchive out = readZip(run.out);
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.members.size(), 4u);
+    // mimetype first and stored, as it was.
+    EXPECT_EQ(out.members[0].name, "mimetype");
+    EXPECT_EQ(out.members[0].method, 0u);
+    EXPECT_EQ(out.members[0].stored, readZip(input).members[0].stored);
+    EXPECT_EQ(out.find("content.xml")->content, "<text:p>" + code(224) + "</text:p>");
+    EXPECT_EQ(out.find("styles.xml")->content, "");
+    EXPECT_EQ(out.find("Pictures/a.png")->content, picture);
+}
+
+// --- Refusals ----------------------------------------------------------------
+
+std::string withByte(std::string bytes, std::size_t at, char value)
+{
+    bytes[at] = value;
+    return bytes;
+}
+
+struct RefusalCase {
+    const char *name;
+    std::string input;
+    std::string reason;
+};
+
+std::ostream &operator<<(std::ostream &out, const RefusalCase &row)
+{
+    return out << row.name;
+}
+
+const std::vector<RefusalCase> &refusalCases()
+{
+    const std::string docx = zipOf(wordDocument("<w:t>|aa|</w:t>"));
+    const std::string storedDocx = zipOf({{"word/document.xml", "<w:t>|aa|</w:t>", false}});
+    const std::string xml = "word/document.xml ";
+    auto part = [](const std::string &body) { return zipOf({{"word/document.xml", body}}); };
+    static const std::vector<RefusalCase> rows = {
+        {"Pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n|aa|", "a PDF document, which cannot be converted; convert the document it was made from (.docx, .odt or RTF) instead"},
+        {"OldWordDocument", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "|aa|", "an old Word document (.doc) or an encrypted Office document, which cannot be converted; save it as .docx or RTF (without a password) and convert that"},
+        {"OtherZip", zipOf({{"readme.txt", "|aa|"}}), "a ZIP archive that is no Word (.docx) or OpenDocument text (.odt) document"},
+        {"Spreadsheet", zipOf({{"[Content_Types].xml", contentTypes}, {"xl/workbook.xml", "<workbook/>"}}), "an Office spreadsheet or presentation, not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted"},
+        {"OpenDocumentSpreadsheet", zipOf({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false}, {"content.xml", "<x/>"}}), "an OpenDocument file of type application/vnd.oasis.opendocument.spreadsheet, not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted"},
+        {"CutShort", docx.substr(0, docx.size() / 2), "a damaged ZIP archive (cut short, or its directory is damaged)"},
+        {"CrcOfACopiedMember", withByte(docx, docx.find("picture"), 'P'), "a damaged ZIP archive (word/media/image1.png: its CRC or size does not match)"},
+        {"CrcMismatch", withByte(storedDocx, 30 + 17 + 6, 'b'), "a damaged ZIP archive (word/document.xml: its CRC or size does not match)"},
+        {"DirectoryDisagrees", withByte(storedDocx, 30 + 5, 'W'), "a damaged ZIP archive (word/document.xml: the directory disagrees with the member)"},
+        {"OtherMethod", withByte(withByte(storedDocx, 8, 12), storedDocx.rfind(std::string("PK\1\2", 4)) + 10, 12), "a ZIP archive whose member word/document.xml is compressed with method 12; only stored and deflated members can be read"},
+        {"Encrypted", withByte(withByte(storedDocx, 6, 1), storedDocx.rfind(std::string("PK\1\2", 4)) + 8, 1), "an encrypted document (word/document.xml); save it again without a password"},
+        {"Zip64", withByte(withByte(storedDocx, storedDocx.size() - 12, '\xFF'), storedDocx.size() - 11, '\xFF'), "a ZIP64 archive, which cannot be read; save the document again in Word or LibreOffice"},
+        {"EndsInsideATag", part("<w:t>|aa|</w:t><w:p"), xml + "ends inside a tag"},
+        {"EndsInsideAComment", part("<w:t>|aa|</w:t><!-- x"), xml + "ends inside a comment"},
+        {"EndsInsideCdata", part("<w:t>|aa|</w:t><![CDATA[ x"), xml + "ends inside a CDATA section"},
+        {"OtherEntity", part("<w:t>|aa|&nbsp;</w:t>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
+        {"EntityInAnAttribute", part("<w:p w:x=\"&ent;\"/>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
+        {"NotUtf8", part("<w:t>caf\xE9</w:t>"), xml + "is not UTF-8 text"},
+    };
+    return rows;
+}
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, LeavesEveryFileAsItWas)
+{
+    const RefusalCase &row = GetParam();
+    for (const bool outputExists : {false, true}) {
+        ScratchFolder folder;
+        Contents before = {{"in.docx", row.input}};
+        if (outputExists)
+            before["out.docx"] = "earlier work";
+        makeContents(folder.path(), before);
+        const RunResult run = runTivlar({"-q", "in.docx", "out.docx"}, folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "\n\nError while opening or closing a file.\ntivlar: in.docx: " + row.reason + "\n");
+        EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+    // Standard output gets nothing either.
+    ScratchFolder folder;
+    const RunResult run = runTivlar({"-q", "-", "-"}, folder.path(), row.input);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(refusalCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+} // namespace
