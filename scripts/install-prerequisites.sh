@@ -44,6 +44,7 @@ packages=(
   clang "libclang-rt-$clang_version-dev"      # the sanitizer build and the fuzz target
   groff-base                                  # the install test's man page lint
   libreoffice-writer-nogui                    # the tests that open the output in a real RTF reader
+  unzip                                       # the office document tests' look into the converted archives
   g++-mingw-w64-x86-64-posix wine64 wine      # the Windows build, run under Wine
   libz-mingw-w64-dev                          # zlib for the Windows build, linked in
   googletest                                  # GoogleTest's sources, built for the Windows build

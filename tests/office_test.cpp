@@ -42,7 +42,7 @@ void put32(std::string &out, std::uint32_t value)
 
 unsigned get16(const std::string &in, std::size_t at)
 {
-    return static_cast<unsigned char>(in[at]) | static_cast<unsigned char>(in[at + 1]) << 8;
+    return unsigned(static_cast<unsigned char>(in[at])) | unsigned(static_cast<unsigned char>(in[at + 1])) << 8;
 }
 
 std::uint32_t get32(const std::string &in, std::size_t at)

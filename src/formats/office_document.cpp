@@ -459,7 +459,9 @@ struct PartPipeline {
     const unsigned char *xmlNext = xml, *xmlEnd = xml;
     bool xmlEnded = false;
 
-    unsigned char staged[blockSize]; // text in the engine's form, of one piece of text
+    // Text in the engine's form, of one piece of text, with room after it
+    // for the filler.
+    unsigned char staged[blockSize + escapeLookahead];
     std::size_t stagedStart = 0, stagedEnd = 0;
 
     // The output held back: the markup up to and with the start tag of the
@@ -595,10 +597,35 @@ bool inflateMore(PartPipeline &part)
     return got > 0;
 }
 
+// Markup follows the staged piece: the engine must decide every escape of
+// it from the piece alone (office_text.h). The filler goes right after the
+// last escape, so that a sequence at the piece's end still runs on into
+// the next piece; after a curly quote's escape, only after the letter it
+// may take.
+void fillAfterLastEscape(PartPipeline &part)
+{
+    const XmlScanner &scanner = part.scanner;
+    if (scanner.escapeStart == nullptr)
+        return;
+    const std::size_t start = std::size_t(scanner.escapeStart - part.staged);
+    if (part.stagedEnd - start >= escapeLookahead)
+        return;
+    std::size_t at = std::size_t(scanner.escapeEnd - part.staged);
+    const bool curlyQuote = at - start == 4 && part.staged[start + 1] == '\'' && part.staged[start + 2] == '9' &&
+                            (part.staged[start + 3] == '3' || part.staged[start + 3] == '4');
+    if (curlyQuote && at < part.stagedEnd)
+        ++at;
+    const std::size_t fill = escapeLookahead - (part.stagedEnd - start);
+    std::memmove(part.staged + at + fill, part.staged + at, part.stagedEnd - at);
+    std::memset(part.staged + at, pieceFiller, fill);
+    part.stagedEnd += fill;
+}
+
 // Scans until a piece of text is staged, or the part ends.
 void stageText(PartPipeline &part)
 {
     part.stagedStart = part.stagedEnd = 0;
+    part.scanner.escapeStart = part.scanner.escapeEnd = nullptr;
     bool markupSeen = !part.current || !part.tail.empty();
     for (;;) {
         if (part.xmlNext == part.xmlEnd && (part.xmlEnded || !inflateMore(part)))
@@ -606,8 +633,7 @@ void stageText(PartPipeline &part)
         unsigned char *text = part.staged + part.stagedEnd;
         std::string &markup = markupTarget(part);
         const std::size_t markupBefore = markup.size();
-        const ScanStop stop =
-            scanXml(part.scanner, part.xmlNext, part.xmlEnd, markup, text, part.staged + sizeof part.staged);
+        const ScanStop stop = scanXml(part.scanner, part.xmlNext, part.xmlEnd, markup, text, part.staged + blockSize);
         // Within one scan markup can only come before the text staged: the
         // scan stops at the markup after text.
         const bool textBefore = part.stagedEnd > 0;
@@ -621,6 +647,8 @@ void stageText(PartPipeline &part)
         }
         if (part.stagedEnd > 0 && !textBefore && markupSeen)
             beginPiece(part);
+        if (stop == ScanStop::textEnded)
+            fillAfterLastEscape(part);
         if (stop == ScanStop::textEnded || stop == ScanStop::textFull)
             return;
         limitHeldMarkup(part);

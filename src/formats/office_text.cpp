@@ -212,6 +212,8 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
                 text += '\\';
             }
             i += construct.ofCharacter ? construct.length : 1;
+        } else if (byte == pieceFiller) {
+            ++i;
         } else if (byte >= 0x80 && reader.bytes == ConvertedBytes::windows1252) {
             appendWindows1252(byte, text);
             ++i;

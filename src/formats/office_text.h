@@ -17,6 +17,16 @@
 // The most bytes one character becomes: \u1114111?
 inline constexpr std::size_t longestEncodedCharacter = 10;
 
+// The engine decides an escape by looking up to this many bytes past its
+// backslash (a Unicode escape, a curly quote before its letter). Near the
+// end of a piece of text, where markup follows, it would read the next
+// piece to see them, and write what it decides after the markup: the piece
+// is filled up to that many bytes after its last backslash with a byte
+// that no XML text holds, which the engine copies in every state and the
+// read-back drops.
+inline constexpr std::size_t escapeLookahead = 14;
+inline constexpr unsigned char pieceFiller = 0x01;
+
 // Writes the engine's form of `c` at `out`; returns the position after it.
 unsigned char *encodeCharacter(char32_t c, unsigned char *out);
 

@@ -94,7 +94,12 @@ std::size_t utf8Length(char32_t c)
 void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
 {
     scanner.textBytes += utf8Length(c);
+    unsigned char *const start = text;
     text = encodeCharacter(c, text);
+    if (*start == '\\') {
+        scanner.escapeStart = start;
+        scanner.escapeEnd = text;
+    }
 }
 
 // A byte of UTF-8 above ASCII in text; false where it breaks the encoding.

@@ -33,6 +33,9 @@ struct XmlScanner {
     std::size_t matched = 0;         // how much of a closing delimiter was seen
     std::uint32_t nesting = 0;       // brackets open in a declaration
     std::uint64_t textBytes = 0;     // bytes of text read (UTF-8, references decoded)
+    // Where the last escape written in the text begins and ends: set by
+    // scanXml, cleared by the caller with the text it writes into.
+    const unsigned char *escapeStart = nullptr, *escapeEnd = nullptr;
 
     // Set when the start tag of an element that holds text has been read;
     // the caller clears it.

@@ -10,6 +10,10 @@
 #   document-cp1252.txt the document's text in Windows-1252
 #   document-utf8.txt   the document's text as LibreOffice saves it: UTF-8,
 #                       with a byte-order mark
+#   document.docx       the document as LibreOffice saves Word's format
+#   document.odt        the document as LibreOffice saves OpenDocument text
+#   document-split.docx document.docx with Word's splits in its coded regions
+#                       (make-split-docx.py; needs python3)
 set -euo pipefail
 cd "$(dirname "$0")"
 scratch=$(mktemp -d)
@@ -23,3 +27,9 @@ cp "$scratch/document.rtf" document-lo.rtf
 sed -E "s/\\\\u-?[0-9]+ ?(\\\\'[0-9a-fA-F]{2})/\\1/g" document-lo.rtf >document-bare.rtf
 sed '1s/^\xef\xbb\xbf//' "$scratch/document.txt" | iconv -f UTF-8 -t CP1252 >document-cp1252.txt
 cp "$scratch/document.txt" document-utf8.txt
+soffice --headless "-env:UserInstallation=file://$scratch/profile-docx" \
+  --convert-to "docx:MS Word 2007 XML" --outdir "$scratch" document.fodt
+soffice --headless "-env:UserInstallation=file://$scratch/profile-odt" \
+  --convert-to odt --outdir "$scratch" document.fodt
+cp "$scratch/document.docx" "$scratch/document.odt" .
+python3 make-split-docx.py
