@@ -81,6 +81,9 @@ bool readWhole(StartThenRest &input, std::string &whole)
     }
 }
 
+// An RTF document or a text, its first bytes read, converted as its kind says.
+ConversionResult convertStarted(StartThenRest &input, ByteSink sink, LetterForm letters);
+
 } // namespace
 
 std::string openInput(OpenedInput &input, FileHandle &file)
@@ -114,14 +117,20 @@ InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm let
         OfficeResult office = convertOfficeArchive(input.archive, sink, letters);
         return {office.conversion, office.refusal};
     }
-    const OutputForm form = outputFormFor(documentKindOf(input.start.start, input.start.count), letters);
-    return {convertDocument({readStartThenRest, &input.start}, sink, form), {}};
+    return {convertStarted(input.start, sink, letters), {}};
 }
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
 {
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
+    return convertStarted(input, sink, letters);
+}
+
+namespace {
+
+ConversionResult convertStarted(StartThenRest &input, ByteSink sink, LetterForm letters)
+{
     const DocumentKind kind = documentKindOf(input.start, input.count);
     const ParagraphEnd paragraphs = kind == DocumentKind::rtf ? ParagraphEnd::rtfPar : ParagraphEnd::lineEnd;
     const OutputForm form = outputFormFor(kind, letters);
@@ -134,3 +143,5 @@ ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm lette
     result.bytesRead = text.rawBytes;
     return result;
 }
+
+} // namespace
