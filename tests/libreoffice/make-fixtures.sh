@@ -14,6 +14,15 @@
 #   document.odt        the document as LibreOffice saves OpenDocument text
 #   document-split.docx document.docx with Word's splits in its coded regions
 #                       (make-split-docx.py; needs python3)
+#   document-font.rtf   document-lo.rtf with its text's font (Liberation
+#                       Serif) renamed Tivlar Round Trip, the font the
+#                       round trip through the font's codes names
+#   control-words-font.rtf  control-words.rtf, its font renamed the same
+#   document-symbol.rtf the document in the font's codes (converted by the
+#                       program PROGRAM, default build/tivlar), its text's
+#                       font declared Tivlar Symbol with the symbol character
+#                       set, as LibreOffice saves it: each character a
+#                       Unicode escape of U+F000-U+F0FF
 set -euo pipefail
 cd "$(dirname "$0")"
 scratch=$(mktemp -d)
@@ -33,3 +42,12 @@ soffice --headless "-env:UserInstallation=file://$scratch/profile-odt" \
   --convert-to odt --outdir "$scratch" document.fodt
 cp "$scratch/document.docx" "$scratch/document.odt" .
 python3 make-split-docx.py
+sed 's/\\fcharset0 Liberation Serif{\\\*\\falt Times New Roman}/\\fcharset0 Tivlar Round Trip/' document-lo.rtf >document-font.rtf
+sed 's/\\fcharset0 Times New Roman;/\\fcharset0 Tivlar Round Trip;/' control-words.rtf >control-words-font.rtf
+program=${PROGRAM:-../../build/tivlar}
+sed 's/\\fcharset0 Liberation Serif{\\\*\\falt Times New Roman}/\\fcharset2 Tivlar Symbol/' document-lo.rtf >"$scratch/symbol-source.rtf"
+"$program" -q "$scratch/symbol-source.rtf" "$scratch/document-symbol.rtf"
+mkdir "$scratch/symbol"
+soffice --headless "-env:UserInstallation=file://$scratch/profile-symbol" \
+  --convert-to rtf --outdir "$scratch/symbol" "$scratch/document-symbol.rtf"
+cp "$scratch/symbol/document-symbol.rtf" document-symbol.rtf
