@@ -279,61 +279,107 @@ constexpr std::array<HalfChunkPacking, 256> tabulatePacking()
 
 constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking();
 
+// The `width` bytes of `chunk` moved to `to` as they are, where they
+// stand for themselves: every byte above 0x7F among them (`highs`) before
+// ASCII, and none 0x81, which goes through the queue. False where they
+// do not.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool moveStandingBytes(__m128i chunk, unsigned highs,
+                                                                          unsigned within, unsigned width,
+                                                                          unsigned char *&to)
+{
+    if ((highs & (highs >> 1)) != 0 ||
+        (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0x81))))) & within) != 0)
+        return false;
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
+    to += width;
+    return true;
+}
+
+// The bytes of `chunk` within the mask `within` decoded to `to`, where
+// they are ASCII and Latin-1 letters: each byte above 0x7F (`highs`) a C3
+// or the continuation after it. A letter's byte, at its lead, is C0 over
+// the continuation's low six bits; the continuation is dropped. False
+// where they are not.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool decodeLatin1Letters(__m128i chunk, unsigned highs,
+                                                                            unsigned within, unsigned char *&to)
+{
+    const auto all = [](int byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
+    const __m128i leadFlags = _mm_cmpeq_epi8(chunk, all(0xC3));
+    const unsigned latin1Leads = unsigned(_mm_movemask_epi8(leadFlags)) & within;
+    // As signed bytes, 80-BF lie below C0 and nothing else does.
+    const unsigned continuations = unsigned(_mm_movemask_epi8(_mm_cmplt_epi8(chunk, all(0xC0))));
+    if (highs != (latin1Leads | latin1Leads << 1) || ((latin1Leads << 1) & ~continuations) != 0)
+        return false;
+    const __m128i letters = _mm_or_si128(all(0xC0), _mm_and_si128(_mm_srli_si128(chunk, 1), all(0x3F)));
+    const __m128i decoded = _mm_or_si128(_mm_and_si128(leadFlags, letters), _mm_andnot_si128(leadFlags, chunk));
+    const unsigned kept = ~(latin1Leads << 1) & within;
+    const HalfChunkPacking &low = halfChunkPackings[kept & 0xFF];
+    const HalfChunkPacking &high = halfChunkPackings[kept >> 8];
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                     _mm_shuffle_epi8(decoded, _mm_loadu_si128(reinterpret_cast<const __m128i *>(low.shuffle))));
+    to += low.kept;
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
+                     _mm_shuffle_epi8(_mm_srli_si128(decoded, 8),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i *>(high.shuffle))));
+    to += high.kept;
+    return true;
+}
+
 // Decodes the bytes at `from` to `to` sixteen at a time for as long as a
 // chunk holds either only bytes that stand for themselves (ASCII, and bytes
 // above 0x7F each followed by ASCII, which begin no sequence; 0x81 aside)
 // or only ASCII and Latin-1 letters of the form C3 80-BF, whose byte is
-// C0-FF, as most European text in either encoding does. It stops, both
-// pointers at the chunk, at any other chunk, or where fewer than sixteen
-// bytes are left. What it stores reaches no further than the chunk read,
-// so nothing not yet read is overwritten.
+// C0-FF, as most European text in either encoding does. A byte above 0x7F
+// at a chunk's end is left to the next chunk. It stops, both pointers at
+// the chunk, at any other chunk, or where fewer than sixteen bytes are
+// left. What it stores reaches no further than the chunk read, so nothing
+// not yet read is overwritten.
 [[gnu::target("ssse3")]] void decodeLatin1Chunks(const unsigned char *&from, unsigned char *&to,
                                                  const unsigned char *end)
 {
     const auto load = [](const unsigned char *at) {
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     };
-    const auto all = [](int byte) { return _mm_set1_epi8(static_cast<char>(byte)); };
     const auto flagsOf = [](__m128i flags) { return unsigned(_mm_movemask_epi8(flags)); };
+    unsigned asciiChunks = 0;
+    bool latin1Last = false;
     while (end - from >= 16) {
         const __m128i chunk = load(from);
         const unsigned highs = flagsOf(chunk);
-        if (highs == 0 && from == to) {
-            // Nothing has become shorter yet: ASCII needs only a look.
-            from += 16;
-            while (end - from >= 64 &&
-                   flagsOf(_mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
-                                        _mm_or_si128(load(from + 32), load(from + 48)))) == 0)
-                from += 64;
-            to = const_cast<unsigned char *>(from);
-            continue;
-        }
-        const unsigned bytes81 = flagsOf(_mm_cmpeq_epi8(chunk, all(0x81)));
-        if ((highs & ((highs >> 1) | 0x8000)) == 0 && bytes81 == 0) {
+        if (highs == 0) {
             _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
             from += 16;
             to += 16;
+            // A run of ASCII where nothing has become shorter yet needs
+            // only a look, four chunks at a time.
+            if (++asciiChunks >= 2 && from == to) {
+                while (end - from >= 64 &&
+                       flagsOf(_mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
+                                            _mm_or_si128(load(from + 32), load(from + 48)))) == 0)
+                    from += 64;
+                to = const_cast<unsigned char *>(from);
+            }
             continue;
         }
-        const __m128i leadFlags = _mm_cmpeq_epi8(chunk, all(0xC3));
-        const unsigned latin1Leads = flagsOf(leadFlags);
-        // As signed bytes, 80-BF lie below C0 and nothing else does.
-        const unsigned continuations = flagsOf(_mm_cmplt_epi8(chunk, all(0xC0)));
-        if (highs != (latin1Leads | latin1Leads << 1) || ((latin1Leads << 1) & ~continuations) != 0)
-            return;
-        // A letter's byte, at its lead: C0 over the continuation's low six
-        // bits. The continuation is dropped.
-        const __m128i letters = _mm_or_si128(all(0xC0), _mm_and_si128(_mm_srli_si128(chunk, 1), all(0x3F)));
-        const __m128i decoded = _mm_or_si128(_mm_and_si128(leadFlags, letters), _mm_andnot_si128(leadFlags, chunk));
-        const unsigned kept = ~(latin1Leads << 1);
-        const HalfChunkPacking &low = halfChunkPackings[kept & 0xFF];
-        const HalfChunkPacking &high = halfChunkPackings[(kept >> 8) & 0xFF];
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(to), _mm_shuffle_epi8(decoded, load(low.shuffle)));
-        to += low.kept;
-        _mm_storel_epi64(reinterpret_cast<__m128i *>(to),
-                         _mm_shuffle_epi8(_mm_srli_si128(decoded, 8), load(high.shuffle)));
-        to += high.kept;
-        from += 16;
+        asciiChunks = 0;
+        // A byte above 0x7F that ends the chunk after ASCII is decided with
+        // the bytes after it: it is left to the next chunk.
+        unsigned width = 16, within = 0xFFFF;
+        if ((highs & 0xC000) == 0x8000)
+            width = 15, within = 0x7FFF;
+        const unsigned ownHighs = highs & within;
+        // A text is mostly one or the other: the kind the last chunk was
+        // is tried first.
+        bool decoded = latin1Last ? decodeLatin1Letters(chunk, ownHighs, within, to)
+                                  : moveStandingBytes(chunk, ownHighs, within, width, to);
+        if (!decoded) {
+            decoded = latin1Last ? moveStandingBytes(chunk, ownHighs, within, width, to)
+                                 : decodeLatin1Letters(chunk, ownHighs, within, to);
+            if (!decoded)
+                return;
+            latin1Last = !latin1Last;
+        }
+        from += width;
     }
 }
 
