@@ -755,3 +755,17 @@ TEST(FromFontConversion, GrowingOutputCrossesBuffers)
         EXPECT_TRUE(readFile(folder / "many-out") == expected) << (rtf ? "RTF" : "text");
     }
 }
+
+// Word and LibreOffice documents are not decoded: --from-font refuses them,
+// as the input side refuses any format it cannot convert, before anything
+// is written.
+TEST(FromFontConversion, OfficeDocumentRefused)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.docx", readFile(std::string(TIVLAR_SOURCE_DIR) + "/tests/libreoffice/document.docx"));
+    const RunResult run = runTivlar({"--from-font", "in.docx", "out.docx"}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\n\nError while opening or closing a file.\ntivlar: in.docx: a Word or LibreOffice document, "
+                       "which --from-font does not decode; save it as RTF and decode that\n");
+    EXPECT_FALSE(fileExists(folder / "out.docx"));
+}

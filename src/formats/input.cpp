@@ -111,6 +111,11 @@ std::string openInput(OpenedInput &input, FileHandle &file)
     return openOfficeArchive(archive);
 }
 
+ByteSource startedSource(OpenedInput &input)
+{
+    return {readStartThenRest, &input.start};
+}
+
 InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm letters)
 {
     if (input.office) {

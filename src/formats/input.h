@@ -49,6 +49,10 @@ struct InputResult {
     std::string refusal; // why the document cannot be converted, found while converting it
 };
 
+// The opened input as a source, its first bytes first: for a transform of
+// its own (formats/from_font.h) of an input that is no office document.
+ByteSource startedSource(OpenedInput &input);
+
 // Converts the opened input into `sink`.
 InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm letters);
 

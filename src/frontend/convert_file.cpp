@@ -119,12 +119,14 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     // What the input is, decided before the output is touched: a format
     // that cannot be converted is refused with every file as it was.
     OpenedInput opened;
-    if (fromFont == nullptr) {
-        if (const std::string refusal = openInput(opened, input); !refusal.empty()) {
-            if (!fromStandardInput)
-                closeFile(input);
-            return openFailed(shownInput, refusal);
-        }
+    std::string opening = openInput(opened, input);
+    if (opening.empty() && fromFont != nullptr && opened.office)
+        opening = "a Word or LibreOffice document, which --from-font does not decode; "
+                  "save it as RTF and decode that";
+    if (!opening.empty()) {
+        if (!fromStandardInput)
+            closeFile(input);
+        return openFailed(shownInput, opening);
     }
 
     // A file the program may replace is written beside it under a new name
@@ -152,7 +154,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     ConversionResult result;
     std::string refusal;
     if (fromFont != nullptr) {
-        result = convertFromFont(fileSource(input), fileSink(output), *fromFont, fonts);
+        result = convertFromFont(startedSource(opened), fileSink(output), *fromFont, fonts);
     } else {
         // An office document to standard output is assembled whole first,
         // so that one found damaged on the way leaves nothing written there.
