@@ -72,6 +72,15 @@ inline void writeCode(CharValue code)
     writeTargetCode(outputStream, outputForm, static_cast<unsigned char>(code));
 }
 
+// Room for a run written at a held position in `form`: what the rest of
+// the input buffer, and the `held` bytes read before it that the run
+// writes too, can become. Made once, before the run takes the position.
+template <OutputForm form>
+inline void reserveRun(std::size_t held)
+{
+    reserveOutput(outputStream, runRoom(form, std::size_t(inputStream.end - inputStream.next), held));
+}
+
 // The bytes of `word` that are '|' or a backslash, as the top bit of each
 // such byte; the lowest bit set marks the first of them exactly (the higher
 // ones may be off, through the borrow of the subtraction). The two bytes,
@@ -287,6 +296,9 @@ inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, c
 template <const EscapePairs &outsidePairs>
 inline void copyPlainTextWith(CharValue first)
 {
+    constexpr OutputForm copyForm =
+        &outsidePairs == &outsideEscapePairs ? OutputForm::fontCodes : OutputForm::rtfGroups;
+    reserveRun<copyForm>(1);
     const unsigned char *in = inputStream.next;
     const unsigned char *const lastFour = inputStream.lastFour;
     OutputByte *out = outputStream.next;

@@ -222,6 +222,7 @@ namespace {
 void convertLetters()
 {
     if (outputForm != OutputForm::rtfGroups) {
+        reserveRun<OutputForm::utf8Text>(0);
         const RegionPosition at{inputStream.next, outputStream.next};
         const RegionPosition stop = outputForm == OutputForm::fontCodes
                                         ? convertLettersTo<OutputForm::fontCodes>(at)

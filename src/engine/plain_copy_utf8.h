@@ -156,9 +156,9 @@ inline bool passUtf8Stop(const unsigned char *&in, OutputByte *&out)
 // (copyToStop), and each byte above 0x7F decoded in between.
 inline void copyPlainTextAsUtf8(CharValue first)
 {
-    writeByte(first);
+    reserveRun<OutputForm::utf8Text>(1);
     const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
+    OutputByte *out = putCopiedByte<OutputForm::utf8Text>(outputStream.next, static_cast<unsigned char>(first));
     do
         copyToStop<CopyStops::highBytesToo>(in, out);
     while (passUtf8Stop(in, out));
@@ -172,9 +172,9 @@ inline void copyPlainTextAsUtf8(CharValue first)
 // 0x80-0x9F one by one.
 [[gnu::target("ssse3")]] inline void copyPlainTextAsUtf8ByChunks(CharValue first)
 {
-    writeByte(first);
+    reserveRun<OutputForm::utf8Text>(1);
     const unsigned char *in = inputStream.next;
-    OutputByte *out = outputStream.next;
+    OutputByte *out = putCopiedByte<OutputForm::utf8Text>(outputStream.next, static_cast<unsigned char>(first));
     do
         decodeLatin1Chunks(in, out);
     while (passUtf8Stop(in, out));

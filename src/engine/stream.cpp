@@ -1,6 +1,5 @@
 #include "stream.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "state.h"
@@ -10,7 +9,7 @@ namespace {
 unsigned char inputBuffer[inputBufferSize + inputPadding];
 // Untouched beyond what a run writes: font-code output uses the first
 // input buffer's worth of it only.
-OutputByte outputBuffer[maxBufferedGrowth * (inputBufferSize + outputSlack)];
+OutputByte outputBuffer[outputBufferSize];
 
 // The buffer holds `filled` unread bytes from its start: where they end,
 // the last place a four-byte construct may start within them, and the '|'
@@ -54,15 +53,6 @@ std::ptrdiff_t readInput(std::size_t kept)
     return got;
 }
 
-// The output can only have outgrown its form's share of the buffer if some
-// conversion wrote more per byte read than the form allows; that would
-// already have overrun the slack.
-void checkOutputBound()
-{
-    if (outputStream.next > outputBuffer + bufferedGrowth(outputForm) * (inputBufferSize + pendingOutputLimit))
-        std::abort();
-}
-
 } // namespace
 
 void attachInput(ByteSource source)
@@ -73,7 +63,7 @@ void attachInput(ByteSource source)
 
 void attachOutput(ByteSink sink)
 {
-    attachSink(outputStream, sink, outputBuffer, inputBufferSize);
+    attachSink(outputStream, sink, outputBuffer, outputBufferSize);
 }
 
 void finishOutput()
@@ -85,7 +75,6 @@ CharValue refillAndRead()
 {
     if (inputStream.atEnd)
         return endOfInput;
-    checkOutputBound();
     writeOutput();
     if (inputStream.atEnd)
         return endOfInput;
@@ -105,7 +94,6 @@ std::size_t fillAhead(std::size_t wanted)
     std::size_t kept = std::size_t(inputStream.end - inputStream.next);
     if (kept >= wanted || inputStream.atEnd)
         return kept;
-    checkOutputBound();
     writeOutput();
     if (inputStream.atEnd) // the write failed: the run stops here
         return 0;

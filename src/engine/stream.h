@@ -2,18 +2,14 @@
 //
 // The converter reads its input one byte at a time and writes a few bytes at a
 // time, so both ends go through large buffers of their own: no locking, no
-// formatted writes, no allocation. The output buffer is flushed each time the
-// input buffer is refilled. That needs no bounds check per byte, because no
-// conversion ever writes more than a fixed number of bytes per byte it has
-// read (one for font codes, three for UTF-8; output_form.h): between two
-// refills the output grows by at most that many times one input buffer
-// plus the few bytes still pending from the buffer before, and the output
-// buffer is sized for the largest growth. The RTF groups of Unicode output,
-// thirteen bytes for a letter typed as one byte, check once per letter
-// instead (flushFullOutput), so that the buffer need not be thirteen times
-// the input's. Looking ahead does not change that: a look-ahead
-// that refills keeps the unread bytes and flushes the output first, so the
-// buffer never holds more than one buffer's worth of bytes not yet handled.
+// formatted writes, no allocation. The output buffer is written out each
+// time the input buffer is refilled. Every write makes room first
+// (reserveOutput, output/output_stream.h): a byte or a letter written
+// through the door for itself, and a run written at a held position (the
+// plain copies, the region letters) once, for what the rest of the input
+// buffer can become (runGrowth, output_form.h), so that its bytes need no
+// check each. The buffer holds that much for a whole input buffer, so such
+// a run never finds too little room right after a refill.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +17,7 @@
 #include <string>
 
 #include "char_value.h"
+#include "output/output_form.h"
 #include "output/output_stream.h"
 #include "platform/byte_streams.h"
 
@@ -43,12 +40,22 @@ inline constexpr std::size_t utf8CopyWindow = 4 * plainCopyWidth;
 // Room after the filled input for the sentinel and for loading the chunks
 // that start at it.
 inline constexpr std::size_t inputPadding = utf8CopyWindow;
-// The most output a refill may find beyond a full input buffer's worth: the
-// few bytes still pending from the buffer before. The refill checks it.
-inline constexpr std::size_t pendingOutputLimit = 32;
-// Room after a full input buffer's worth of output: the pending bytes, and a
-// chunk written past the end by copyPlainText.
-inline constexpr std::size_t outputSlack = pendingOutputLimit + plainCopyWidth;
+// What a run at a held position may store past the bytes it has written:
+// a chunk of the plain copy, of which only the bytes before the stop count,
+// or a chunk decoded to UTF-8, up to two chunks' worth, stored before the
+// stop in it is counted. The writers' own stores past their bytes (a UTF-8
+// entry of four, an RTF group of sixteen) are in the room each makes.
+inline constexpr std::size_t outputOverStore = 2 * plainCopyWidth;
+// The room a run needs for the `unread` bytes left in the input buffer and
+// `held` bytes read before them that it writes too, in `form`.
+constexpr std::size_t runRoom(OutputForm form, std::size_t unread, std::size_t held)
+{
+    return runGrowth(form) * (unread + held) + outputOverStore;
+}
+// The output buffer: the room of the longest run, a whole input buffer and
+// the byte read before it.
+inline constexpr std::size_t outputBufferSize = runRoom(OutputForm::utf8Text, inputBufferSize, 1);
+static_assert(runGrowth(OutputForm::utf8Text) == maxRunGrowth);
 
 struct InputStream {
     ByteSource source{};

@@ -38,15 +38,16 @@ constexpr std::size_t outputGrowth(OutputForm form)
 // bytes it was read from: never more than were read, but up to four per
 // byte of the buffer.
 inline constexpr std::size_t utf8CharacterLongest = 4;
+static_assert(outputGrowth(OutputForm::utf8Text) <= utf8CharacterLongest);
 
-// The most output the buffer holds per byte of the input buffer
-// (engine/stream.h). It is the growth per byte, except for RTF: its
-// letters, the one output that grows more, flush the buffer once it holds
-// an input buffer's worth (flushFullOutput), so that it holds less than
-// that plus a letter, plus the copied bytes, one for one, of the rest of
-// the input buffer; and for UTF-8 text, whose characters without a
-// Windows-1252 byte stand in the buffer as one byte each.
-constexpr std::size_t bufferedGrowth(OutputForm form)
+// The most bytes per byte of the input buffer that a run written at a held
+// position makes (the engine's plain copies and region letters, which make
+// room for a whole input buffer's worth at once): every byte of font codes,
+// of UTF-8 text (whose characters without a Windows-1252 byte stand in the
+// buffer as one byte each), and the copied bytes of RTF, whose letters, the
+// one output that grows more, go through the door one at a time and make
+// room each.
+constexpr std::size_t runGrowth(OutputForm form)
 {
     switch (form) {
     case OutputForm::fontCodes:
@@ -54,13 +55,11 @@ constexpr std::size_t bufferedGrowth(OutputForm form)
     case OutputForm::utf8Text:
         return utf8CharacterLongest;
     case OutputForm::rtfGroups:
-        return 2;
+        return 1;
     }
     return utf8CharacterLongest;
 }
 
-inline constexpr std::size_t maxBufferedGrowth = utf8CharacterLongest;
-static_assert(outputGrowth(OutputForm::utf8Text) <= utf8CharacterLongest);
-static_assert(bufferedGrowth(OutputForm::fontCodes) <= maxBufferedGrowth &&
-              bufferedGrowth(OutputForm::utf8Text) <= maxBufferedGrowth &&
-              bufferedGrowth(OutputForm::rtfGroups) <= maxBufferedGrowth);
+inline constexpr std::size_t maxRunGrowth = utf8CharacterLongest;
+static_assert(runGrowth(OutputForm::fontCodes) <= maxRunGrowth && runGrowth(OutputForm::utf8Text) <= maxRunGrowth &&
+              runGrowth(OutputForm::rtfGroups) <= maxRunGrowth);

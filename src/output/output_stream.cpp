@@ -1,11 +1,11 @@
 #include "output_stream.h"
 
-void attachSink(OutputStream &stream, ByteSink sink, OutputByte *buffer, std::size_t fullAt)
+void attachSink(OutputStream &stream, ByteSink sink, OutputByte *buffer, std::size_t size)
 {
     stream.sink = sink;
     stream.start = buffer;
     stream.next = buffer;
-    stream.full = buffer + fullAt;
+    stream.limit = buffer + size;
 }
 
 bool flushOutput(OutputStream &stream)

@@ -1,6 +1,10 @@
 // The output buffer and its way to the sink. The engine owns the buffer
-// and says how large it is (engine/stream.h); what is written into it, and
-// when it is written out, is decided here and by the engine's refills.
+// and says how large it is (engine/stream.h). Every write makes room for
+// what it may store before it stores it (reserveOutput): the writers of
+// target_output.h for each byte or letter, and the engine's runs at a held
+// position once for the whole run. So no form can overrun the buffer, and
+// the engine still writes the buffer out at each refill, as the input
+// flows.
 #pragma once
 
 #include <cstddef>
@@ -17,21 +21,20 @@ struct OutputStream {
     ByteSink sink{};
     OutputByte *start = nullptr; // the buffer
     OutputByte *next = nullptr;  // where the next byte goes
-    OutputByte *full = nullptr;  // from here on the buffer holds an input buffer's worth: flushFullOutput writes it out
+    OutputByte *limit = nullptr; // the buffer's end
     bool failed = false;         // a write failed: the rest is dropped and the run fails
     std::string failure;         // its reason
 };
 
-// Write into `buffer` (of room for at least `fullAt` bytes and what the
-// forms add beyond, engine/stream.h) and out to `sink`.
-void attachSink(OutputStream &stream, ByteSink sink, OutputByte *buffer, std::size_t fullAt);
+// Write into `buffer`, `size` bytes large, and out to `sink`.
+void attachSink(OutputStream &stream, ByteSink sink, OutputByte *buffer, std::size_t size);
 // Write out what the buffer holds and start it afresh. The first failed
 // write drops the rest, then and from then on; false once one has failed.
 bool flushOutput(OutputStream &stream);
-// The same, where the buffer holds an input buffer's worth or more: for the
-// writer of RTF letters, once before each letter.
-inline void flushFullOutput(OutputStream &stream)
+// Room for `bytes` more bytes (at most the buffer's size) from next on:
+// where there is less, the buffer is written out first.
+inline void reserveOutput(OutputStream &stream, std::size_t bytes)
 {
-    if (stream.next >= stream.full)
+    if (std::size_t(stream.limit - stream.next) < bytes)
         flushOutput(stream);
 }

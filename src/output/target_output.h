@@ -51,8 +51,9 @@ inline OutputByte *putEntry(OutputByte *out, const Utf8Bytes &entry)
 // The writers of a copied byte and of a target code at a position the
 // caller holds, for the loops that keep theirs in a register: the bytes
 // writeCopiedByte and writeTargetCode below write in the same form. Only
-// for the forms whose output per input byte is bounded (output_form.h);
-// an RTF group needs the check of writeUnicodeLetter first.
+// for the forms whose output per input byte is bounded (runGrowth,
+// output_form.h), for a run that has made room for all of it first; an RTF
+// group goes through writeTargetCode, which makes room for each.
 template <OutputForm form>
 inline OutputByte *putCopiedByte(OutputByte *out, unsigned char byte)
 {
@@ -85,9 +86,11 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte)
 {
     if (byte >= 0x80 && form == OutputForm::utf8Text) {
+        reserveOutput(stream, sizeof(Utf8Bytes));
         stream.next = putCopiedByte<OutputForm::utf8Text>(stream.next, byte);
         return;
     }
+    reserveOutput(stream, 1);
     *stream.next++ = static_cast<OutputByte>(byte);
 }
 
@@ -100,6 +103,7 @@ void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char cod
 inline void writeTargetCode(OutputStream &stream, OutputForm form, unsigned char code)
 {
     if (form == OutputForm::fontCodes) {
+        reserveOutput(stream, 1);
         *stream.next++ = static_cast<OutputByte>(code);
         return;
     }

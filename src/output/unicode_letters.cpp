@@ -39,11 +39,12 @@ extern const std::array<Utf8Bytes, 256> utf8Letters = utf8LetterEntries;
 void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code)
 {
     if (form == OutputForm::utf8Text) {
+        reserveOutput(stream, sizeof(Utf8Bytes));
         stream.next = putTargetCode<OutputForm::utf8Text>(stream.next, code);
         return;
     }
-    flushFullOutput(stream);
     const RtfGroup &group = rtfLetters[code];
+    reserveOutput(stream, sizeof group.bytes);
     std::memcpy(stream.next, group.bytes, sizeof group.bytes);
     stream.next += group.length;
 }
