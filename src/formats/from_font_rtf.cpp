@@ -233,10 +233,12 @@ private:
 
 void FontRtfReader::put(unsigned char c)
 {
-    if (!decided_)
+    if (!decided_) {
         held_ += char(c);
-    else
-        *outputStream.next++ = static_cast<OutputByte>(c);
+        return;
+    }
+    reserveOutput(outputStream, 1);
+    *outputStream.next++ = static_cast<OutputByte>(c);
 }
 
 // Longer stretches than a construct read: written in pieces, each after
@@ -247,10 +249,12 @@ void FontRtfReader::putAll(std::string_view bytes)
         held_ += bytes;
         return;
     }
-    constexpr std::size_t piece = pendingOutputLimit;
+    // Well within the smallest output buffer.
+    constexpr std::size_t piece = 32;
+    static_assert(piece <= outputBufferSize);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
-        flushFullOutput(outputStream);
         const std::size_t count = std::min(piece, bytes.size() - at);
+        reserveOutput(outputStream, count);
         std::memcpy(outputStream.next, bytes.data() + at, count);
         outputStream.next += count;
     }
@@ -264,7 +268,7 @@ void FontRtfReader::putDecoded(const RtfGroup &form)
         held_.append(form.bytes, form.length);
         return;
     }
-    flushFullOutput(outputStream);
+    reserveOutput(outputStream, sizeof form.bytes);
     std::memcpy(outputStream.next, form.bytes, sizeof form.bytes);
     outputStream.next += form.length;
 }
@@ -616,19 +620,24 @@ void FontRtfReader::copyFast()
     constexpr std::size_t longestTaken = 1 + 32 + 1 + 10 + 1;
     if (!fastPathHolds())
         return;
-    const unsigned char *in = inputStream.next;
-    const unsigned char *end = inputStream.end;
-    OutputByte *out = outputStream.next;
-    // Around a call that reads or writes through the streams.
+    const unsigned char *in = nullptr;
+    const unsigned char *end = nullptr;
+    OutputByte *out = nullptr;
+    // Around a call that reads or writes through the streams. Taking the
+    // positions makes room for the rest of the buffer one byte for one,
+    // as the RTF groups' plain copy does, and `extra` bytes more.
     const auto hand = [&] {
         inputStream.next = in;
         outputStream.next = out;
     };
-    const auto take = [&] {
+    const auto take = [&](std::size_t extra) {
+        reserveOutput(outputStream,
+                      runRoom(OutputForm::rtfGroups, std::size_t(inputStream.end - inputStream.next), 0) + extra);
         in = inputStream.next;
         end = inputStream.end;
         out = outputStream.next;
     };
+    take(0);
     bool decodedText = group_.decoded && group_.place == Place::text;
     for (;;) {
         const unsigned char *const from = in;
@@ -666,8 +675,7 @@ void FontRtfReader::copyFast()
             groupStart_ = false;
             const RtfGroup &form = fontCodePageRtf[c];
             hand();
-            flushFullOutput(outputStream);
-            out = outputStream.next;
+            take(sizeof form);
             std::memcpy(out, &form, sizeof form);
             out += form.length;
             continue;
@@ -688,8 +696,7 @@ void FontRtfReader::copyFast()
                 const RtfGroup &form = fontCodePageRtf[std::size_t(high * 16 + low)];
                 in += 4;
                 hand();
-                flushFullOutput(outputStream);
-                out = outputStream.next;
+                take(sizeof form);
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -752,7 +759,7 @@ void FontRtfReader::copyFast()
         {
             hand();
             applyWord(name, hasNumber, number, atGroupStart, 0, length);
-            take();
+            take(0);
             if (!fastPathHolds())
                 return;
             decodedText = group_.decoded && group_.place == Place::text;

@@ -33,6 +33,7 @@ void decodeFontText()
     // Each byte becomes at most three: the bound of UTF-8 text output.
     outputForm = OutputForm::utf8Text;
     for (CharValue byte; (byte = readChar()) != endOfInput;) {
+        reserveRun<OutputForm::utf8Text>(1);
         outputStream.next = putEntry(outputStream.next, fontCodePageUtf8[std::size_t(byte)]);
         decodeBufferedBytes();
     }
