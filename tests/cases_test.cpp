@@ -774,3 +774,43 @@ TEST(FromFontConversion, OfficeDocumentRefused)
                        "which --from-font does not decode; save it as RTF and decode that\n");
     EXPECT_FALSE(fileExists(folder / "out.docx"));
 }
+
+// -u --font: the Unicode output, the named font's entries replaced as
+// --from-font replaces them; a font the document lacks is refused with its
+// fonts listed; a text, which has no font table, converts as with -u.
+TEST(UnicodeConversion, FontReplaced)
+{
+    struct Row {
+        std::vector<std::string> options;
+        std::string input, output;
+        int status;
+        std::string err;
+    };
+    const std::string head = "{\\rtf1\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fnil\\fcharset2 Pradix;}}";
+    const std::vector<Row> rows = {
+        {{"-u", "--font", "PRADIX"}, head + "\\f1 |.r| \\'e9 \\u233\\'e9}",
+         "{\\rtf1\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 Arial;}}\\f1 {\\uc1\\u7771?} \\'e9 \\u233\\'e9}", 0,
+         "tivlar: in: font \\f1 Pradix replaced by Arial (\\fcharset0)\n"},
+        {{"-u", "--font=Pradix", "--unicode-font", "Noto Serif"}, head + "|aa|}",
+         "{\\rtf1\\deff0{\\fonttbl{\\f0\\fcharset0 Arial;}{\\f1\\fnil\\fcharset0 Noto Serif;}}{\\uc1\\u257?}}", 0,
+         "tivlar: in: font \\f1 Pradix replaced by Noto Serif (\\fcharset0)\n"},
+        {{"-u", "--font", "Gentium"}, head + "|aa|}", "", 1,
+         "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: the document has no "
+         "font named Gentium; its fonts are Arial (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
+        {{"-u", "--font", "Pradix"}, "|aa| caf\xE9", "ā café", 0, ""},
+    };
+    for (const Row &row : rows) {
+        ScratchFolder folder;
+        writeFile(folder / "in", row.input);
+        std::vector<std::string> args = row.options;
+        args.insert(args.end(), {"in", "out"});
+        const RunResult run = runTivlar(args, folder.path());
+        EXPECT_EQ(run.status, row.status) << row.input;
+        EXPECT_EQ(notation(run.err), notation(row.err)) << row.input;
+        if (row.status == 0) {
+            EXPECT_EQ(notation(readFile(folder / "out")), notation(row.output)) << row.input;
+        } else {
+            EXPECT_FALSE(fileExists(folder / "out")) << row.input;
+        }
+    }
+}

@@ -114,8 +114,12 @@ const std::vector<CommandLineCase> &commandLines()
         // The way back from the font's codes: one direction at a time, the
         // font options only with it, and a refused document writes nothing.
         {"FromFontWithUnicodeRefused", {{"in", "x"}}, {"--from-font", "-u", "in", "out"}, "", banner + help, "\n\aError: --from-font and -u cannot be given together: one direction at a time.\n", 1, {{"in", "x"}}},
-        {"FontWithoutFromFontRefused", {{"in", "x"}}, {"--font", "Pradix", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font.\n", 1, {{"in", "x"}}},
-        {"UnicodeFontWithoutFromFontRefused", {{"in", "x"}}, {"--unicode-font=Arial", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font.\n", 1, {{"in", "x"}}},
+        {"FontWithoutFromFontRefused", {{"in", "x"}}, {"--font", "Pradix", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font or -u.\n", 1, {{"in", "x"}}},
+        {"UnicodeFontWithoutFromFontRefused", {{"in", "x"}}, {"--unicode-font=Arial", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font or -u.\n", 1, {{"in", "x"}}},
+        {"UnicodeFontWithoutFontRefused", {{"in", "x"}}, {"-u", "--unicode-font", "Arial", "in", "out"}, "", banner + help, "\n\aError: with -u, --unicode-font needs --font.\n", 1, {{"in", "x"}}},
+        {"UnicodeWithFontReplacesIt", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 |aa|}"}}, {"-u", "--font", "Pradix", "in", "out"}, "", banner + report(60),
+         "tivlar: in: font \\f1 Pradix replaced by Times (\\fcharset0)\n", 0,
+         {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 |aa|}"}, {"out", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset0 Times;}}\\f1 {\\uc1\\u257?}}"}}},
         {"FontWithoutNameRefused", {{"in", "x"}}, {"in", "--from-font", "--font"}, "", banner + help, "\n\aError: option --font needs a font name.\n", 1, {{"in", "x"}}},
         {"FromFontText", {{"in", "\xE0.\xE7"}}, {"--from-font", "in", "out"}, "", banner + report(3), "", 0, {{"in", "\xE0.\xE7"}, {"out", "\xC4\x81.\xE1\xB9\x9B"}}},
         {"FromFontRtfNamesTheFont", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 \xE0}"}}, {"--from-font", "in", "out"}, "", banner + report(57),

@@ -18,7 +18,7 @@ void decodeDocument(void *context)
     const UnreadBytes start = lookAhead(documentKindBytes);
     if (documentKindOf(start.bytes, start.count) == DocumentKind::rtf)
         run.outcome = decodeFontRtf(run.request);
-    else
+    else if (!run.request.fontTableOnly) // a text has no font table
         decodeFontText();
     scanEnd = clockMs();
 }

@@ -15,6 +15,10 @@
 struct FromFontRequest {
     std::vector<std::string> fonts; // --font: the diacritical font's names; none: the one symbol-charset font
     std::string unicodeFont;        // --unicode-font: the font that replaces it; empty: the document's default
+    // -u --font: only the font table is read and its entries settled, for
+    // the Unicode output of the converter (unicode_font.h); nothing is
+    // decoded or written.
+    bool fontTableOnly = false;
 };
 
 struct FromFontOutcome {
@@ -23,6 +27,10 @@ struct FromFontOutcome {
     std::string refusal;
     // What the run did with the fonts, one line each, for standard error.
     std::vector<std::string> notes;
+    // With fontTableOnly: the document's bytes up to the end of its font
+    // table, as read and with the diacritical font's entries replaced.
+    std::string header;
+    std::string rewrittenHeader;
 };
 
 // Decodes the document that `source` gives into `sink`: a text, or an RTF

@@ -782,7 +782,8 @@ std::string FontRtfReader::chooseFonts()
             if (!found)
                 return "the document has no font named " + wanted + "; " + listOf(fonts_) +
                        "; name the diacritical font with --font";
-            outcome_.notes.push_back("decoding the text set in " + wanted);
+            if (!request_.fontTableOnly)
+                outcome_.notes.push_back("decoding the text set in " + wanted);
         }
         return {};
     }
@@ -856,6 +857,14 @@ void FontRtfReader::decide()
     }
     for (const std::size_t i : decodedEntries_)
         decodedFonts_.push_back(fonts_[i].number);
+    if (request_.fontTableOnly) {
+        outcome_.header = held_;
+        rewriteFontTable();
+        outcome_.rewrittenHeader = held_;
+        stopped_ = true;
+        decided_ = true;
+        return;
+    }
     rewriteFontTable();
     decided_ = true;
     std::string held;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "formats/input.h"
+#include "formats/unicode_font.h"
 #include "options.h"
 #include "platform/byte_streams.h"
 #include "platform/platform.h"
@@ -121,8 +122,10 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     OpenedInput opened;
     std::string opening = openInput(opened, input);
     if (opening.empty() && fromFont != nullptr && opened.office)
-        opening = "a Word or LibreOffice document, which --from-font does not decode; "
-                  "save it as RTF and decode that";
+        opening = unicode ? "a Word or LibreOffice document, whose fonts -u --font does not replace; "
+                            "convert it with -u alone, or save it as RTF"
+                          : "a Word or LibreOffice document, which --from-font does not decode; "
+                            "save it as RTF and decode that";
     if (!opening.empty()) {
         if (!fromStandardInput)
             closeFile(input);
@@ -153,7 +156,9 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     FromFontOutcome fonts;
     ConversionResult result;
     std::string refusal;
-    if (fromFont != nullptr) {
+    if (fromFont != nullptr && unicode) {
+        result = convertReplacingFont(startedSource(opened), fileSink(output), *fromFont, fonts);
+    } else if (fromFont != nullptr) {
         result = convertFromFont(startedSource(opened), fileSink(output), *fromFont, fonts);
     } else {
         // An office document to standard output is assembled whole first,

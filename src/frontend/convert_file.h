@@ -34,8 +34,10 @@ struct Outcome {
 
 // Converts the file `inputName` (or "-", standard input) into
 // `outputName` (or standard output), the letters in Unicode or not, or,
-// with `fromFont`, the font's codes decoded back to Unicode. Nothing of
-// the output name changes unless the document is complete.
+// with `fromFont`, the font's codes decoded back to Unicode; with both,
+// the letters in Unicode and the fonts that `fromFont` names replaced in
+// the font table (-u --font). Nothing of the output name changes unless
+// the document is complete.
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     const FromFontRequest *fromFont = nullptr);

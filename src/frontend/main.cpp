@@ -64,9 +64,14 @@ int refuseCommandLine(const CommandLine &line)
         complain("\n\aError: --from-font and -u cannot be given together: one direction at a time.\n");
         return 1;
     }
-    if (line.fontOptions && !line.fromFont) {
+    if (line.fontOptions && !line.fromFont && !line.unicode) {
         printHelp();
-        complain("\n\aError: --font and --unicode-font go with --from-font.\n");
+        complain("\n\aError: --font and --unicode-font go with --from-font or -u.\n");
+        return 1;
+    }
+    if (line.unicode && line.fontOptions && line.fromFontRequest.fonts.empty()) {
+        printHelp();
+        complain("\n\aError: with -u, --unicode-font needs --font.\n");
         return 1;
     }
     if (line.tooManyNames) {
@@ -130,7 +135,7 @@ int main(int argc, char **argv)
     }
 
     const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode,
-                                        line.fromFont ? &line.fromFontRequest : nullptr);
+                                        line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
     if (outcome.message != nullptr) {
         complain(outcome.message);
         explain(outcome.name.c_str(), outcome.reason.c_str());

@@ -115,7 +115,7 @@ int convertIntoFolder(const CommandLine &line)
         const char *file = line.files[i];
         const Outcome outcome =
             convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode,
-                        line.fromFont ? &line.fromFontRequest : nullptr);
+                        line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
         if (outcome.message != nullptr) {
             ++failed;
             reportFailure(file, outcome);
