@@ -6,12 +6,12 @@
 #
 #   bash scripts/build-web.sh
 #
-# Needs Debian's emscripten and nodejs (bash scripts/install-prerequisites.sh).
+# Needs Debian's emscripten, nodejs and node-pako (bash scripts/install-prerequisites.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 command -v emcmake >/dev/null || {
-  echo "build-web: needs Emscripten (Debian: emscripten nodejs; bash scripts/install-prerequisites.sh)" >&2
+  echo "build-web: needs Emscripten (Debian: emscripten nodejs node-pako; bash scripts/install-prerequisites.sh)" >&2
   exit 2
 }
 # Debian's Emscripten runs its JavaScript tools with node, whose modules

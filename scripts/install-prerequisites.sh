@@ -48,7 +48,7 @@ packages=(
   g++-mingw-w64-x86-64-posix wine64 wine      # the Windows build, run under Wine
   libz-mingw-w64-dev                          # zlib for the Windows build, linked in
   googletest                                  # GoogleTest's sources, built for the Windows build
-  emscripten nodejs                           # the page: the program compiled to WebAssembly, its tests under Node
+  emscripten nodejs node-pako                 # the page: the program compiled to WebAssembly, its codec, tests under Node
   chromium chromium-driver python3-selenium   # the page's tests in a real browser
 )
 bench_packages=(hyperfine valgrind time)

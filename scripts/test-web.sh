@@ -17,11 +17,18 @@ jobs=$(( $(nproc) < 2 ? 1 : 2 ))
 echo "== the page (Emscripten)"
 TIVLAR_JOBS=$jobs bash scripts/build-web.sh
 
+echo "== the page's deflate codec under Node"
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} emcmake cmake -S . -B build-web/codec-tests \
+  -DCMAKE_BUILD_TYPE=Release -DTIVLAR_WERROR=ON -DTIVLAR_TESTS=ON >/dev/null
+NODE_PATH=/usr/share/nodejs${NODE_PATH:+:$NODE_PATH} cmake --build build-web/codec-tests -j"$jobs" --target tivlar_codec_test
+ctest --test-dir build-web/codec-tests --output-on-failure
+
 echo "== the WebAssembly program under Node: the case tables and the manual's tables"
 node_program=$PWD/build-web/tivlar-node
 cat > "$node_program" <<WRAPPER
 #!/bin/sh
-exec node $PWD/build-web/tivlar_node.js "\$@"
+# The page's codec is required from Debian's node modules.
+NODE_PATH=/usr/share/nodejs exec node $PWD/build-web/tivlar_node.js "\$@"
 WRAPPER
 chmod +x "$node_program"
 cmake -S . -B build-web/node-tests -DCMAKE_BUILD_TYPE=Release -DTIVLAR_WERROR=ON \

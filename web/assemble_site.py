@@ -5,8 +5,8 @@ program's WebAssembly build and the manual:
     assemble_site.py SOURCE_DIR ENGINE_JS VERSION SITE_DIR
 
 index.html gets the keyboard table (built from the manual's tables) and
-the version; engine.js holds the worker's source as one string (the
-program, its WebAssembly embedded, then web/worker.js), from which the page
+the version; engine.js holds the worker's source as one string (pako, the
+deflate codec; the program, its WebAssembly embedded; web/worker.js), from which the page
 starts its workers: a page opened from disk may not load a worker from a
 file. The whole site must stay under 500 KB.
 """
@@ -33,7 +33,14 @@ page = page.replace("<!-- keyboard table -->", table.rstrip("\n")).replace("@VER
 with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as out:
     out.write(page)
 
-worker = open(engine, encoding="utf-8").read() + "\n" + open(os.path.join(web, "worker.js"), encoding="utf-8").read()
+# The worker's deflate codec for office documents (src/formats/codec_browser.cpp),
+# Debian's node-pako, with its licence beside the page.
+pako = "/usr/share/nodejs/pako/dist/pako.min.js"
+if not os.path.exists(pako):
+    sys.exit(f"assemble_site: {pako} missing (Debian: node-pako)")
+worker = "\n".join(open(each, encoding="utf-8").read()
+                   for each in (pako, engine, os.path.join(web, "worker.js")))
+shutil.copyfile("/usr/share/doc/node-pako/copyright", os.path.join(site, "pako-licence.txt"))
 with open(os.path.join(site, "engine.js"), "w", encoding="utf-8") as out:
     out.write("// The program and its worker, as the source of the page's workers (see web/worker.js).\n")
     out.write("const tivlarWorkerSource = " + json.dumps(worker) + ";\n")
