@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the page (scripts/build-web.sh) and tests it:
 #
-# - the WebAssembly program under Node runs the conversion case tables and
-#   the manual's tables (the native test program, pointed at it through a
-#   wrapper script), and converts the benchmark workloads to the same bytes
-#   as the native program, in both output forms;
+# - the page's deflate codec runs the codec's test under Node;
+# - the WebAssembly program under Node runs the conversion case tables, the
+#   manual's tables and the office documents' tables (the native test
+#   program, pointed at it through a wrapper script), and converts the
+#   benchmark workloads to the same bytes as the native program, in both
+#   output forms;
 # - the page in headless Chromium, opened from disk (tests/web/browser_test.py),
 #   with screenshots in build-web/test-output/.
 #
@@ -37,7 +39,7 @@ cmake --build build-web/node-tests -j"$jobs" --target tivlar_tests
 # The rows about the process and the system (signals, /dev/stdout, /proc,
 # umask) are the native build's; the conversions are the same program's.
 build-web/node-tests/tests/tivlar_tests --gtest_brief=1 \
-  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*'
+  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*:Office.*:Rows/PartConversion.*:Rows/Refusal.*'
 
 echo "== the WebAssembly program under Node: the benchmark workloads"
 work=build-web/workloads

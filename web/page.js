@@ -91,6 +91,15 @@ function refusalOf(reply, name) {
   return reason ? `${words}: ${reason.slice(prefix.length)}.` : `${words}.`;
 }
 
+// What the program warns of in a document it converted ("tivlar:
+// thesis.rtf: a coded region opened on line 3 is never closed"), each
+// without the file name.
+function warningsOf(reply, name) {
+  const prefix = `tivlar: ${name}: `;
+  return reply.printed.filter((each) => each.stream === 'err' && each.line.startsWith(prefix))
+    .map((each) => each.line.slice(prefix.length).trim());
+}
+
 const results = document.getElementById('results');
 
 function showDocument(file, unicode) {
@@ -139,12 +148,23 @@ async function convertFile(file, unicode) {
   link.download = outputName;
   link.textContent = `Download ${outputName}`;
   const report = reportOf(reply.printed.filter((each) => each.stream === 'out').map((each) => each.line));
+  const warnings = warningsOf(reply, file.name);
   // The one conversion the program completes without a report: the input
   // ends inside a coded region on a vowel still waiting for its partner.
   shown.status.textContent = report
     || 'Converted, but the document ends inside a coded region on a vowel waiting for its partner ' +
        '(as in |ka): close the region with | to be sure of the last letter.';
   shown.item.append(' ', link);
+  if (warnings.length > 0) {
+    const list = document.createElement('ul');
+    list.className = 'warnings';
+    for (const warning of warnings) {
+      const line = document.createElement('li');
+      line.textContent = `Check: ${warning}.`;
+      list.append(line);
+    }
+    shown.item.append(list);
+  }
   shown.item.dataset.wholeMs = (performance.now() - started).toFixed(1);
 }
 

@@ -82,7 +82,8 @@ def native_output(path, unicode):
     out = os.path.join(work, "native-out")
     if os.path.exists(out):
         os.remove(out)
-    run = subprocess.run([native, "-q"] + (["-u"] if unicode else []) + ["--", path, out],
+    # Not quiet: the warnings come only then, as in the page.
+    run = subprocess.run([native] + (["-u"] if unicode else []) + ["--", path, out],
                          capture_output=True)
     return run.returncode, (open(out, "rb").read() if run.returncode == 0 else None), run.stderr.decode()
 
@@ -163,34 +164,43 @@ def check_documents(driver):
             check(got is not None and same_document(got, expected), f"{shown}: download equals the program's output")
 
 
+def program_reasons(stderr, path):
+    """What the program says of the file, on the lines that name it."""
+    prefix = f"tivlar: {path}: "
+    return [line[len(prefix):] for line in stderr.splitlines() if line.startswith(prefix)]
+
+
 def check_refusal_and_recovery(driver):
-    # A damaged archive and a vowel at the end: whatever the program does with
-    # each, the page must show the same.
-    damaged = os.path.join(work, "damaged.docx")
-    with open(damaged, "wb") as out:
-        out.write(b"PK\x03\x04\x14\x00\x00\x00\x08\x00" + b"\x00" * 12 + b"\x10\x00\x00\x00")
-    vowel = os.path.join(work, "ends on a vowel.txt")
-    with open(vowel, "wb") as out:
-        out.write(b"The hero |ka")
-    plain = os.path.join(work, "after.txt")
-    with open(plain, "wb") as out:
-        out.write(b"then |k.r.s.naa| again\r\n")
-    items = choose(driver, [damaged, vowel, plain], True)
-    if not check(len(items) == 3, "three more documents converted"):
+    # A damaged archive, an old Word document, a region never closed and a
+    # vowel at the end: whatever the program says of each, the page shows.
+    files = {
+        "damaged.docx": b"PK\x03\x04\x14\x00\x00\x00\x08\x00" + b"\x00" * 12 + b"\x10\x00\x00\x00",
+        "old.doc": b"\xd0\xcf\x11\xe0\xa1\xb1\x1a\xe1" + b"\x00" * 504,
+        "unclosed.txt": b"a |k.r.s.naa\nand more\n",
+        "ends on a vowel.txt": b"The hero |ka",
+        "after.txt": b"then |k.r.s.naa| again\r\n",
+    }
+    paths = []
+    for name, content in files.items():
+        paths.append(os.path.join(work, name))
+        with open(paths[-1], "wb") as out:
+            out.write(content)
+    items = choose(driver, paths, True)
+    if not check(len(items) == len(paths), f"{len(paths)} more documents converted"):
         return
-    status, expected, stderr = native_output(damaged, True)
-    if status != 0:
-        reason = stderr.strip().splitlines()[-1].split(": ", 2)[-1]
-        check("refused" in items[0].get_attribute("class") and reason in items[0].text,
-              f"a damaged document shows the program's reason ({items[0].text!r}, program: {reason!r})")
-    else:
-        check(same_document(downloaded(driver, items[0], "damaged-unicode.docx") or b"", expected),
-              "the damaged archive converts as the program converts it")
-    status, expected, _ = native_output(vowel, True)
-    check("waiting for its partner" in items[1].text, f"the early end on a vowel is explained ({items[1].text!r})")
-    check(downloaded(driver, items[1], "ends on a vowel-unicode.txt") == expected, "the early end's download")
-    status, expected, _ = native_output(plain, True)
-    check(downloaded(driver, items[2], "after-unicode.txt") == expected, "the page goes on converting")
+    for path, item in zip(paths, items):
+        name = os.path.basename(path)
+        status, expected, stderr = native_output(path, True)
+        reasons = program_reasons(stderr, path)
+        if status != 0:
+            check("refused" in item.get_attribute("class") and reasons and reasons[0] in item.text,
+                  f"{name}: refused with the program's reason ({item.text!r}, program: {reasons!r})")
+            continue
+        check(downloaded(driver, item, download_name(name, True)) == expected, f"{name}: the download")
+        for reason in reasons:
+            check(reason in item.text, f"{name}: the program's warning is shown ({reason!r})")
+    check("waiting for its partner" in items[3].text, f"the early end on a vowel is explained ({items[3].text!r})")
+    check("characters read in" in items[4].text, "the page goes on converting")
 
 
 def pad_text(driver):
