@@ -9,6 +9,8 @@
 #   rtf    RTF as word processors write it: a backslash about every 10 bytes,
 #          a coded region every 100-200 bytes
 #   doc    one 35 KB RTF document: whole-process cost, start-up included
+#   docx   12 MiB of the prose as a Word document's text (bench/make_docx.py),
+#          against `unzip -p | gzip -6` of its XML, with peak RSS
 #   prose-utf8  the prose saved as UTF-8 (iconv), as today's editors save it
 #   ascii  the prose without its accented letters (ASCII only)
 #
@@ -36,7 +38,7 @@ runs=${2:-15}
 work=bench/work
 mkdir -p "$work"
 
-for tool in hyperfine valgrind /usr/bin/time iconv python3; do
+for tool in hyperfine valgrind /usr/bin/time iconv python3 unzip gzip; do
   command -v "$tool" >/dev/null || {
     echo "bench: needs $tool (Debian: hyperfine valgrind time libc-bin python3;" \
       "bash scripts/install-prerequisites.sh --bench installs the first three)" >&2
@@ -144,6 +146,33 @@ for name, instructions in zip(names, per_byte):
     size = os.path.getsize(os.path.join(work, name))
     print(f"| {name} | tivlar -u | {median * 1000:.1f} ms | {size / median / 1e6:.0f} | {instructions} |")
 print(f"| prose-utf8 / prose | tivlar -u | {timing['ratio']['prose-utf8/prose']:.2f} (time) | | |")
+PY
+
+# A Word document: the prose as the text of one .docx (bench/make_docx.py,
+# some 32 MB of XML), against the cost of inflating and deflating its text
+# once, which no conversion of it can avoid.
+"$work/generate" prose $((12 * 1024 * 1024)) > "$work/prose-docx"
+python3 bench/make_docx.py "$work/prose-docx" "$work/prose.docx"
+xml_bytes=$(unzip -p "$work/prose.docx" word/document.xml | wc -c)
+json=$work/docx.json
+python3 bench/rounds.py "$runs" 3 \
+  "tivlar=$tivlar $work/prose.docx $work/out.docx >/dev/null" \
+  "tivlar -u=$tivlar -u $work/prose.docx $work/out-u.docx >/dev/null" \
+  "unzip|gzip=unzip -p $work/prose.docx word/document.xml | gzip -6 > $work/out-docx.gz" \
+  -- "$work/out.docx" "$work/out-u.docx" "$work/out-docx.gz" > "$json"
+rss_docx=$(peak_kib "$tivlar" "$work/prose.docx" "$work/out.docx")
+rss_docx_u=$(peak_kib "$tivlar" -u "$work/prose.docx" "$work/out-u.docx")
+python3 - "$json" "$xml_bytes" "$rss_docx" "$rss_docx_u" <<'PY'
+import json, sys
+path, size, rss, rss_u = sys.argv[1:]
+timing = json.load(open(path))
+print("\n| docx | command | median | MB of XML/s | ratio to unzip|gzip | peak RSS KiB |")
+print("|---|---|---|---|---|---|")
+for name, peak in (("tivlar", rss), ("tivlar -u", rss_u), ("unzip|gzip", "")):
+    median = timing["median"][name]
+    to_reference = f"{timing['ratio'][name + '/unzip|gzip']:.2f}" if name != "unzip|gzip" else "1.00"
+    print(f"| {int(size) / 1e6:.0f} MB | {name} | {median * 1000:.1f} ms | {int(size) / median / 1e6:.0f} | "
+          f"{to_reference} | {peak} |")
 PY
 
 # Start-up without a shell in front: the program against cat writing to /dev/null.

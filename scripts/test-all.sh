@@ -51,6 +51,13 @@ mkdir -p build-fuzz/corpus
 build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/ \
   build-fuzz/corpus fuzz/seeds
+# Office documents: the ZIP records and the XML scanner, seeded with the
+# fixture documents and a few parts.
+cmake --build build-fuzz -j"$jobs" --target tivlar_office_fuzz
+mkdir -p build-fuzz/office-corpus
+build-fuzz/tivlar_office_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
+  -artifact_prefix=build-fuzz/ \
+  build-fuzz/office-corpus fuzz/office-seeds
 
 bash scripts/test-windows.sh
 

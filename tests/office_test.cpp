@@ -406,6 +406,53 @@ TEST(Office, DataDescriptorsEmptyPartsAndExtraFieldsAreRead)
     EXPECT_EQ(out.find("Pictures/a.png")->content, picture);
 }
 
+// A part of 48 MB converts in bounded memory: it is inflated, converted and
+// deflated as a stream, never held whole. The peak is measured for the
+// program's own process, where the system tells it; a sanitizer's shadow
+// memory would make it meaningless.
+#if defined(__SANITIZE_ADDRESS__)
+#define TIVLAR_MEASURES_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TIVLAR_MEASURES_MEMORY 0
+#endif
+#endif
+#if !defined(TIVLAR_MEASURES_MEMORY) && !defined(_WIN32)
+#define TIVLAR_MEASURES_MEMORY 1
+#endif
+#if TIVLAR_MEASURES_MEMORY
+} // namespace
+#include <sys/resource.h>
+namespace {
+
+TEST(Office, LargePartConvertsInBoundedMemory)
+{
+    const std::string paragraph = "<w:p><w:r><w:t>The |K.r.s.naa| speaks to |Arjuna| in the caf\xC3\xA9.</w:t></w:r></w:p>";
+    const std::string converted = "<w:p><w:r><w:t>The K" + code(231) + code(249) + code(245) + code(224) +
+                                  " speaks to Arjuna in the caf" + code(130) + ".</w:t></w:r></w:p>";
+    const std::size_t count = 48 * 1000 * 1000 / paragraph.size();
+    std::string body;
+    body.reserve(paragraph.size() * count);
+    for (std::size_t i = 0; i < count; ++i)
+        body += paragraph;
+    ScratchFolder folder;
+    writeFile(folder / "big.docx", zipOf({{"word/document.xml", wordStart + body + wordEnd}}));
+    body.clear();
+    body.shrink_to_fit();
+    const RunResult run = runTivlar({"-q", "big.docx", "out.docx"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
+    const ReadArchive out = readZip(readFile(folder / "out.docx"));
+    ASSERT_TRUE(out.ok);
+    const std::string &part = out.find("word/document.xml")->content;
+    ASSERT_EQ(part.size(), wordStart.size() + converted.size() * count + wordEnd.size());
+    EXPECT_EQ(part.compare(wordStart.size(), converted.size(), converted), 0);
+    EXPECT_EQ(part.compare(part.size() - wordEnd.size() - converted.size(), converted.size(), converted), 0);
+}
+#endif
+
 // --- Refusals ----------------------------------------------------------------
 
 std::string withByte(std::string bytes, std::size_t at, char value)

@@ -108,6 +108,12 @@ int hexValue(unsigned char c)
     return -1;
 }
 
+// A byte of the output that stands for itself in XML character data.
+bool isPlain(unsigned char c)
+{
+    return c >= 0x20 && c < 0x80 && c != '\\' && c != '&' && c != '<' && c != '>';
+}
+
 bool isDigit(unsigned char c)
 {
     return c >= '0' && c <= '9';
@@ -198,6 +204,15 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
 {
     std::size_t i = 0;
     while (i < count) {
+        // Plain ASCII, most of any text, copied a run at a time.
+        std::size_t run = i;
+        while (run < count && isPlain(at[run]))
+            ++run;
+        if (run > i) {
+            text.append(reinterpret_cast<const char *>(at + i), run - i);
+            i = run;
+            continue;
+        }
         const unsigned char byte = at[i];
         if (byte == '\\') {
             const Construct construct = readConstruct(at + i, count - i, ended);

@@ -218,9 +218,13 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
         }
         scanner.state = attributes;
         scanner.quote = 0;
+        // Only a text element's start tag is kept, for its xml:space; it
+        // begins with the byte after the name.
+        if (!scanner.endTag && holdsText(scanner, scanner.name))
+            scanner.tag = " ";
         [[fallthrough]];
     case attributes:
-        if (scanner.tag.size() < longestTextTag)
+        if (!scanner.tag.empty() && scanner.tag.size() < longestTextTag)
             scanner.tag += static_cast<char>(byte);
         if (scanner.quote != 0) {
             if (byte == scanner.quote)
@@ -304,6 +308,54 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
     }
     markup += static_cast<char>(byte);
     return true;
+}
+
+// How many bytes from `in` change nothing but the markup written: inside
+// an attribute value, a comment, a CDATA section or an instruction, up to
+// the next byte that may end it. Markup is most of a part's bytes; they are
+// copied a run at a time.
+std::size_t plainMarkupRun(XmlScanner &scanner, const unsigned char *in, const unsigned char *end)
+{
+    const unsigned char *run = in;
+    switch (scanner.state) {
+    case tagName:
+        while (run < end && !isNameEnd(*run))
+            ++run;
+        if (scanner.name.size() + std::size_t(run - in) <= longestName)
+            scanner.name.append(reinterpret_cast<const char *>(in), std::size_t(run - in));
+        else
+            scanner.name = "\x01"; // matches no name looked for
+        break;
+    case attributes:
+        // The tag of a text element is kept for its xml:space, byte by byte.
+        if (!scanner.tag.empty())
+            return 0;
+        if (scanner.quote != 0) {
+            while (run < end && *run != scanner.quote && *run != '&' && *run != '<')
+                ++run;
+        } else {
+            while (run < end && *run != '"' && *run != '\'' && *run != '>' && *run != '<' && *run != '/')
+                ++run;
+            // Names and '=' between the attributes: the tag does not end in "/>".
+            if (run != in)
+                scanner.emptyElement = false;
+        }
+        break;
+    case comment:
+    case cdata:
+    case instruction:
+        if (scanner.matched != 0)
+            return 0;
+        {
+            const unsigned char first = scanner.state == comment ? '-' : scanner.state == cdata ? ']' : '?';
+            while (run < end && *run != first)
+                ++run;
+        }
+        break;
+    default:
+        return 0;
+    }
+    return std::size_t(run - in);
 }
 
 } // namespace
@@ -401,6 +453,11 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
             scanner.reference += static_cast<char>(byte);
             if (!ofText)
                 markup += static_cast<char>(byte);
+            continue;
+        }
+        if (const std::size_t run = plainMarkupRun(scanner, in, end); run > 0) {
+            markup.append(reinterpret_cast<const char *>(in), run);
+            in += run;
             continue;
         }
         if (!readMarkup(scanner, *in++, markup))

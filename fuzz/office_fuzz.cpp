@@ -1,0 +1,131 @@
+// libFuzzer target for office documents: the ZIP records and the XML
+// scanner, in process. The first byte chooses what the rest is:
+//   0  a whole archive, read as an office document
+//   1  the XML of word/document.xml, in an archive of its own
+//   2  the XML of an OpenDocument text's content.xml, likewise
+// and its lowest bit above those the output form. Every input is refused or
+// converted; a converted document must be a sound archive (its directory
+// agreeing with its members, every CRC right) that converts again without
+// a refusal, with the same members in the same order. -timeout catches a
+// hang.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "formats/codec.h"
+#include "formats/office_document.h"
+#include "platform/byte_streams.h"
+
+namespace {
+
+[[noreturn]] void fail(const char *property)
+{
+    std::fprintf(stderr, "property violated: %s\n", property);
+    std::abort();
+}
+
+void put16(std::string &out, unsigned value)
+{
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>((value >> 8) & 0xFF);
+}
+
+void put32(std::string &out, std::uint32_t value)
+{
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// A stored archive of the given members, as a writer would make it.
+std::string storedArchive(const std::string (&names)[2], const std::string (&contents)[2])
+{
+    std::string archive, directory;
+    for (int i = 0; i < 2; ++i) {
+        const auto *bytes = reinterpret_cast<const unsigned char *>(contents[i].data());
+        const std::uint32_t crc = updateCrc32(0, bytes, contents[i].size());
+        std::string fields;
+        put16(fields, 20);
+        put16(fields, 0);
+        put16(fields, 0);
+        put32(fields, 0);
+        put32(fields, crc);
+        put32(fields, std::uint32_t(contents[i].size()));
+        put32(fields, std::uint32_t(contents[i].size()));
+        put16(fields, unsigned(names[i].size()));
+        put16(fields, 0);
+        const std::size_t offset = archive.size();
+        put32(archive, 0x04034b50);
+        archive += fields + names[i] + contents[i];
+        put32(directory, 0x02014b50);
+        put16(directory, 20);
+        directory += fields;
+        put16(directory, 0);
+        put16(directory, 0);
+        put16(directory, 0);
+        put32(directory, 0);
+        put32(directory, std::uint32_t(offset));
+        directory += names[i];
+    }
+    const std::size_t at = archive.size();
+    archive += directory;
+    put32(archive, 0x06054b50);
+    put32(archive, 0);
+    put16(archive, 2);
+    put16(archive, 2);
+    put32(archive, std::uint32_t(directory.size()));
+    put32(archive, std::uint32_t(at));
+    put16(archive, 0);
+    return archive;
+}
+
+struct Converted {
+    bool refused = true;
+    std::string output;
+    std::vector<std::string> names;
+};
+
+Converted convert(const std::string &input, LetterForm letters)
+{
+    Converted result;
+    OfficeArchive archive;
+    archive.whole = input;
+    archive.size = input.size();
+    if (!openOfficeArchive(archive).empty())
+        return result;
+    for (const ArchiveMember &member : archive.members)
+        result.names.push_back(member.name);
+    const OfficeResult converted = convertOfficeArchive(archive, memorySink(result.output), letters);
+    if (!converted.conversion.succeeded())
+        fail("memory is read and written without error");
+    result.refused = !converted.refusal.empty();
+    return result;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    const unsigned mode = data[0] % 3;
+    const LetterForm letters = (data[0] / 3) % 2 != 0 ? LetterForm::unicode : LetterForm::fontCodes;
+    std::string input = rest;
+    if (mode == 1)
+        input = storedArchive({"[Content_Types].xml", "word/document.xml"}, {"<Types/>", rest});
+    else if (mode == 2)
+        input = storedArchive({"mimetype", "content.xml"}, {"application/vnd.oasis.opendocument.text", rest});
+
+    const Converted first = convert(input, letters);
+    if (first.refused)
+        return 0;
+    // A document reported converted is a sound archive of the same members.
+    const Converted again = convert(first.output, letters);
+    if (again.refused)
+        fail("a converted document converts again");
+    if (again.names != first.names)
+        fail("a converted document keeps its members and their order");
+    return 0;
+}
