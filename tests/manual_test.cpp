@@ -8,6 +8,7 @@
 #include <cctype>
 #include <fstream>
 #include <map>
+#include <set>
 #include <vector>
 
 #include "run_tivlar.h"
@@ -56,6 +57,20 @@ std::string typedBytes(const std::string &cell)
     return bytes;
 }
 
+// The words between backticks in a cell, backticks included.
+std::vector<std::string> quotedWords(const std::string &cell)
+{
+    std::vector<std::string> words;
+    for (std::size_t open = cell.find('`'); open != std::string::npos;) {
+        const std::size_t close = cell.find('`', open + 1);
+        if (close == std::string::npos)
+            break;
+        words.push_back(cell.substr(open, close - open + 1));
+        open = cell.find('`', close + 1);
+    }
+    return words;
+}
+
 struct Letter {
     std::string letter;  // UTF-8
     char32_t codePoint;  // from the "U+XXXX" column
@@ -63,6 +78,8 @@ struct Letter {
 
 struct Manual {
     std::map<std::string, int> sequences;                            // typed -> code
+    std::map<std::string, std::string> sequenceLetters;              // typed -> the letter its row shows
+    std::map<std::string, std::vector<std::string>> whatToType;      // letter -> every way of typing it, as listed
     std::vector<std::array<std::string, 4>> escapes;                 // escape, outside, inside, character
     std::map<int, Letter> letters;                                   // code -> its Unicode letter
     std::map<int, std::array<std::string, 3>> codePage;              // byte -> character, code point, reading
@@ -84,6 +101,13 @@ Manual readManual()
             continue;
         } else if (header.size() >= 2 && header[0] == "You type" && header[1] == "Code") {
             manual.sequences[typedBytes(cells[0])] = std::stoi(cells[1]);
+            if (header.size() >= 3 && header[2] == "Letter" && cells.size() >= 3)
+                manual.sequenceLetters[typedBytes(cells[0])] = cells[2];
+        } else if (header.size() == 5 && header[0] == "Letter" && header[1] == "You type" && cells.size() == 5) {
+            // Two letters a row: the letter, the ways of typing it, a blank, and again.
+            for (const std::size_t first : {std::size_t(0), std::size_t(3)})
+                for (const std::string &typed : quotedWords(cells[first + 1]))
+                    manual.whatToType[cells[first]].push_back(typedBytes(typed));
         } else if (header.size() == 4 && header[0] == "Escape") {
             const std::string escape = typedBytes(cells[0]);
             auto result = [&](const std::string &cell) { return cell == "unchanged" ? escape : typedBytes(cell); };
@@ -347,6 +371,44 @@ TEST(Manual, CodePageIsWhatFromFontDecodes)
             }
         }
     }
+}
+
+// Every sequence table shows beside each code the letter of the Unicode
+// table, so that the two cannot disagree (a dot below or above).
+TEST(Manual, SequenceTablesShowEachCodesLetter)
+{
+    const Manual manual = readManual();
+    ASSERT_EQ(manual.sequenceLetters.size(), manual.sequences.size()) << "a sequence table has no letter column";
+    for (const auto &[typed, letter] : manual.sequenceLetters) {
+        const auto row = manual.letters.find(manual.sequences.at(typed));
+        ASSERT_NE(row, manual.letters.end()) << typed;
+        EXPECT_EQ(letter, row->second.letter) << typed << " gives " << row->first;
+    }
+}
+
+// The table from each letter to what to type for it lists, for every
+// letter the program writes, exactly the ways of typing it that the
+// sequence tables give (which the tests above run through the program in
+// both directions), and each of them gives that letter with -u.
+TEST(Manual, WhatToTypeForEachLetterIsComplete)
+{
+    const Manual manual = readManual();
+    ASSERT_EQ(manual.whatToType.size(), manual.letters.size()) << "the table of letters and what to type was not found whole";
+    std::map<std::string, std::set<std::string>> fromTables;
+    for (const auto &[typed, code] : manual.sequences)
+        fromTables[manual.letters.at(code).letter].insert(typed);
+    std::vector<std::string> typed, letters;
+    for (const auto &[letter, ways] : manual.whatToType) {
+        EXPECT_EQ(std::set<std::string>(ways.begin(), ways.end()), fromTables[letter]) << letter;
+        EXPECT_EQ(std::set<std::string>(ways.begin(), ways.end()).size(), ways.size()) << letter << ": a way listed twice";
+        for (const std::string &way : ways) {
+            typed.push_back(way);
+            letters.push_back(letter);
+        }
+    }
+    const std::vector<std::string> converted = convertEach(typed, "|", "|", {"-u"});
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(converted[i], letters[i]) << typed[i];
 }
 
 } // namespace
