@@ -34,6 +34,8 @@ page=$scratch/prefix/share/man/man1/tivlar.1
 head -n 1 "$page" | grep -qF "\"tivlar $version\"" || fail "the man page's header does not name version $version"
 warnings=$("$groff" -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
+# Its FILES section names the documents where this installation put them.
+grep -qF "$scratch/prefix/share/doc/tivlar/manual.md" "$page" || fail "the man page does not name the installed manual"
 
 # The Debian package: its fields, and the program it holds.
 (cd "$build" && "$cpack" -G DEB -B "$scratch/package" >/dev/null) || fail "cpack failed"
@@ -46,6 +48,8 @@ deb=$(ls "$scratch"/package/tivlar_*.deb)
 for file in usr/bin/tivlar usr/share/man/man1/tivlar.1 usr/share/doc/tivlar/manual.md; do
   [ -f "$scratch/root/$file" ] || fail "$file is not in the package"
 done
+grep -qF "/usr/share/doc/tivlar/manual.md" "$scratch/root/usr/share/man/man1/tivlar.1" ||
+  fail "the packaged man page does not name /usr/share/doc/tivlar/manual.md"
 "$scratch/root/usr/bin/tivlar" "$source/samples/sample.rtf" "$scratch/packaged.rtf" >/dev/null
 cmp -s "$scratch/packaged.rtf" "$scratch/expected.rtf" || fail "the packaged program converts differently"
 echo "install test: prefix, man page and package are fine"

@@ -17,8 +17,13 @@ zip="$scratch/package/tivlar-$version-win64.zip"
 [ -f "$zip" ] || fail "no $(basename "$zip"): $(ls "$scratch/package")"
 (cd "$scratch" && cmake -E tar xf "$zip")
 folder="$scratch/tivlar-$version-win64"
-for file in tivlar.exe manual.md README.md sample.rtf; do
+for file in tivlar.exe manual.md README.md manual.txt README.txt sample.rtf; do
   [ -f "$folder/$file" ] || fail "$file is not in the zip"
+done
+# The text forms have Windows line ends, every one of them.
+for file in manual.txt README.txt; do
+  [ "$(tr -cd '\n' <"$folder/$file" | wc -c)" -eq "$(grep -c $'\r$' "$folder/$file")" ] ||
+    fail "$file has line ends other than CR LF"
 done
 
 # Only DLLs every Windows has; a runtime DLL (libstdc++-6, libwinpthread-1,
