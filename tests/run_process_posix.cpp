@@ -64,6 +64,11 @@ std::string consoleText(const std::string &written)
 
 const std::string nullDevice = "/dev/null";
 
+std::string placeInStandardInput(int, long long byte)
+{
+    return "at byte " + std::to_string(byte);
+}
+
 std::string missingFolderReason()
 {
     return "No such file or directory";

@@ -134,3 +134,8 @@ std::string missingFolderReason()
         reason.pop_back();
     return reason;
 }
+
+std::string placeInStandardInput(int line, long long)
+{
+    return "on line " + std::to_string(line);
+}
