@@ -258,6 +258,29 @@ TEST(WindowsFiles, SampleCountsEveryByte)
     EXPECT_EQ(reportCount(run), std::to_string(sample.size()) + "\n");
 }
 
+// No shell expands "*.rtf" on Windows: with an output folder the program
+// does, in order, files only, and a pattern that matches nothing fails as a
+// name. The two names of a single conversion are never expanded, so that
+// "tivlar *.rtf" cannot replace a document by another.
+TEST(WindowsFiles, OutputFolderExpandsWildcards)
+{
+    ScratchFolder folder;
+    writeFile(folder / "b.rtf", "|ii|");
+    writeFile(folder / "a.rtf", "|aa|");
+    writeFile(folder / "c.txt", "x");
+    std::filesystem::create_directory(std::filesystem::u8path(folder / "out"));
+    std::filesystem::create_directory(std::filesystem::u8path(folder / "d.rtf"));
+    const RunResult run = runTivlar({"-q", "-d", "out", "*.rtf", "sub\\*.rtf"}, folder.path());
+    EXPECT_EQ(run.err, "sub\\*.rtf: failed: Invalid argument\n2 converted, 1 failed\n");
+    EXPECT_EQ(readFile(folder / "out/a.rtf"), "\xE0");
+    EXPECT_EQ(readFile(folder / "out/b.rtf"), "\xE3");
+    EXPECT_FALSE(fileExists(folder / "out/c.txt"));
+
+    const RunResult single = runTivlar({"-q", "*.rtf"}, folder.path());
+    EXPECT_EQ(single.status, 1);
+    EXPECT_EQ(readFile(folder / "b.rtf"), "|ii|");
+}
+
 // File names in any script open as themselves, never as a look-alike in the
 // ANSI code page (ś as s).
 TEST(WindowsFiles, NamesInAnyScript)

@@ -104,15 +104,23 @@ int convertIntoFolder(const CommandLine &line)
         explain(folder, lastError().c_str());
         return 1;
     }
-    std::vector<std::string> outputs;
+    // Where the shell has not expanded "*.rtf" (Windows), it is done here.
+    std::vector<std::string> names;
     for (const char *file : line.files)
-        outputs.push_back(nameInFolder(folder, fileNameOf(file)));
-    if (!outputsAreOtherFiles(line.files, outputs) || !outputsAreDistinct(line.files, outputs))
+        for (std::string &name : filesMatching(file))
+            names.push_back(std::move(name));
+    std::vector<const char *> files;
+    std::vector<std::string> outputs;
+    for (const std::string &name : names) {
+        files.push_back(name.c_str());
+        outputs.push_back(nameInFolder(folder, fileNameOf(name.c_str())));
+    }
+    if (!outputsAreOtherFiles(files, outputs) || !outputsAreDistinct(files, outputs))
         return 1;
 
     std::size_t converted = 0, failed = 0;
-    for (std::size_t i = 0; i < line.files.size(); ++i) {
-        const char *file = line.files[i];
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const char *file = files[i];
         const Outcome outcome =
             convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode,
                         line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);

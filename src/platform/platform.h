@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using FileHandle = int;
 inline constexpr FileHandle noFile = -1;
@@ -122,3 +123,9 @@ std::string nameInFolder(const std::string &folder, const std::string &name);
 // the file is read next alone where the system can: the count, 0 past the
 // end, -1 on an error.
 std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std::int64_t offset);
+// The files a name given for many files stands for. A POSIX shell has
+// expanded "*.rtf" already: the name itself. On Windows the program
+// expands it, as Windows programs do: every file whose name matches its
+// '*' and '?', in order, or the name itself where it has none or nothing
+// matches.
+std::vector<std::string> filesMatching(const char *name);

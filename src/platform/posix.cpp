@@ -421,3 +421,8 @@ std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std:
             return got;
     }
 }
+
+std::vector<std::string> filesMatching(const char *name)
+{
+    return {name};
+}

@@ -19,6 +19,7 @@
 
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -462,4 +463,28 @@ std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std:
     if (_lseeki64(file, offset, SEEK_SET) < 0)
         return -1;
     return readBlock(file, buffer, size);
+}
+
+std::vector<std::string> filesMatching(const char *name)
+{
+    const std::string pattern = name;
+    const std::size_t folderEnd = pattern.find_last_of("/\\:");
+    const std::string folder = folderEnd == std::string::npos ? std::string() : pattern.substr(0, folderEnd + 1);
+    // Only the last component may hold the wildcards, as in cmd.
+    if (pattern.find_first_of("*?", folder.size()) == std::string::npos)
+        return {pattern};
+    std::vector<std::string> files;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(wide(pattern).c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                files.push_back(folder + narrow(found.cFileName));
+        } while (FindNextFileW(search, &found));
+        FindClose(search);
+    }
+    if (files.empty())
+        return {pattern};
+    std::sort(files.begin(), files.end());
+    return files;
 }
