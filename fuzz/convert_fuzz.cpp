@@ -11,8 +11,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "engine/escape_tables.h"
+#include "formats/from_font.h"
 #include "formats/input.h"
 #include "output/output_form.h"
 #include "platform/byte_streams.h"
@@ -274,6 +276,75 @@ void checkUnicodeOutput(std::string_view input)
         fail("Unicode RTF output does not depend on where the buffers end");
 }
 
+// The way back from the font's codes (--from-font), of the input as a text
+// and of the input behind the font table of a document in the font.
+struct Decoded {
+    std::string output;
+    std::int64_t count;
+    std::string refusal;
+};
+
+Decoded decode(std::string_view input, const std::vector<std::string> &fonts = {})
+{
+    MemoryInput memory{input};
+    std::string output;
+    FromFontRequest request;
+    request.fonts = fonts;
+    FromFontOutcome outcome;
+    const ConversionResult result = convertFromFont(memorySource(memory), memorySink(output), request, outcome);
+    if (!result.succeeded())
+        fail("--from-font: memory is read and written without error");
+    return {output, result.bytesRead, outcome.refusal};
+}
+
+std::size_t characters(std::string_view utf8)
+{
+    std::size_t count = 0;
+    for (const char c : utf8)
+        count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
+
+void checkFromFont(std::string_view input)
+{
+    const std::string prefix(input.size() % 7 + 1, 'z');
+    if (input.substr(0, rtfStart.size()) != rtfStart) {
+        // A text: one character for every byte, ASCII as it is.
+        const Decoded text = decode(input);
+        if (text.count != std::int64_t(input.size()) || !isValidUtf8(text.output) ||
+            characters(text.output) != input.size())
+            fail("--from-font text: valid UTF-8, one character for each byte, every byte counted");
+        bool ascii = true;
+        for (const char c : input)
+            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+        if (ascii && text.output != input)
+            fail("--from-font text: ASCII is decoded as itself");
+        if (decode(prefix + std::string(input)).output != prefix + text.output)
+            fail("--from-font text does not depend on where the buffers end");
+    }
+
+    // RTF in the font: never refused, bounded, and the same behind plain
+    // text, which moves every byte against the buffers.
+    const std::string head = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 F;}}";
+    const std::string headDecoded = "{\\rtf1{\\fonttbl{\\f0\\fcharset0 Times New Roman;}}";
+    const Decoded rtf = decode(head + std::string(input));
+    if (!rtf.refusal.empty() || rtf.count != std::int64_t(head.size() + input.size()))
+        fail("--from-font RTF: the one symbol-charset font is taken, every byte counted");
+    if (rtf.output.substr(0, headDecoded.size()) != headDecoded ||
+        rtf.output.size() > headDecoded.size() + outputGrowth(OutputForm::rtfGroups) * input.size())
+        fail("--from-font RTF: the font entry replaced, each byte at most an RTF group");
+    if (decode(head + prefix + std::string(input)).output !=
+        headDecoded + prefix + rtf.output.substr(headDecoded.size()))
+        fail("--from-font RTF does not depend on where the buffers end");
+    // Where the diacritical font is never the current one, every byte stays
+    // as it is: the reader follows the document without changing it.
+    const std::string other = "{\\rtf1{\\fonttbl{\\f0 T;}{\\f31999\\fcharset2 F;}}";
+    const std::string otherDecoded = "{\\rtf1{\\fonttbl{\\f0 T;}{\\f31999\\fcharset0 T;}}";
+    if (input.find("31999") == std::string_view::npos &&
+        decode(other + std::string(input), {"f"}).output != otherDecoded + std::string(input))
+        fail("--from-font RTF: text in no diacritical font is copied unchanged");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -307,5 +378,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the conversion does not depend on where the buffers end");
 
     checkUnicodeOutput(input);
+    checkFromFont(input);
     return 0;
 }
