@@ -324,6 +324,7 @@ const Case unicodeCases[] = {
      "ô<194><144>€€<244><143><191><191>õ€"},
     {"Utf8MixedWithWindows1252", "caf<233> |R<226>ma| <171>x<187><13><10>café |Râma| «x»<13><10>",
      "café Rāma «x»<13><10>café Rāma «x»<13><10>"},
+    {"Utf8LetterInAChunkWhoseLastByteIsLeft", "abcdefghijé xy<233>klmnopqrstuvwxyz", "abcdefghijé xyéklmnopqrstuvwxyz"},
     {"Utf8RtfUnchanged", "{\\rtf1 café |Râma|}", "{\\rtf1 café Râma}"},
 
     // Escapes: outside regions and for the guillemets nothing moves; a

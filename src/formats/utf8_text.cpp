@@ -285,12 +285,16 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
 // do not.
 [[gnu::target("ssse3"), gnu::always_inline]] inline bool moveStandingBytes(__m128i chunk, unsigned highs,
                                                                           unsigned within, unsigned width,
+                                                                          const unsigned char *from,
                                                                           unsigned char *&to)
 {
     if ((highs & (highs >> 1)) != 0 ||
         (unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0x81))))) & within) != 0)
         return false;
-    _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
+    // Where nothing has become shorter yet they are in place already; a
+    // store there would only make the next load, which overlaps it, wait.
+    if (to != from)
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
     to += width;
     return true;
 }
@@ -325,6 +329,23 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
     return true;
 }
 
+// The same for the first `width` bytes of the chunk at `from`: where the
+// last byte is left to the next chunk, the eight bytes stored for the
+// upper half may reach it (where nothing had become shorter before and
+// the lower half keeps all eight), so it is put back.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool decodeLatin1Letters(__m128i chunk, unsigned highs,
+                                                                            unsigned within, unsigned width,
+                                                                            const unsigned char *from,
+                                                                            unsigned char *&to)
+{
+    const unsigned char last = from[15];
+    if (!decodeLatin1Letters(chunk, highs, within, to))
+        return false;
+    if (width < 16)
+        const_cast<unsigned char *>(from)[15] = last;
+    return true;
+}
+
 // Decodes the bytes at `from` to `to` sixteen at a time for as long as a
 // chunk holds either only bytes that stand for themselves (ASCII, and bytes
 // above 0x7F each followed by ASCII, which begin no sequence; 0x81 aside)
@@ -341,27 +362,40 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
         return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at));
     };
     const auto flagsOf = [](__m128i flags) { return unsigned(_mm_movemask_epi8(flags)); };
-    unsigned asciiChunks = 0;
     bool latin1Last = false;
     while (end - from >= 16) {
+        if (from == to) {
+            // Nothing has become shorter yet, as in a text in Windows-1252
+            // or ASCII throughout, where everything stays where it is:
+            // four chunks looked at at once, for bytes above 0x7F that are
+            // not each before ASCII, or 0x81, or one that ends them.
+            const __m128i x81 = _mm_set1_epi8(static_cast<char>(0x81));
+            while (end - from >= 64) {
+                const __m128i c0 = load(from), c1 = load(from + 16), c2 = load(from + 32), c3 = load(from + 48);
+                if (flagsOf(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) != 0) {
+                    const std::uint64_t highs = std::uint64_t(flagsOf(c0)) | std::uint64_t(flagsOf(c1)) << 16 |
+                                                std::uint64_t(flagsOf(c2)) << 32 | std::uint64_t(flagsOf(c3)) << 48;
+                    const unsigned bytes81 =
+                        flagsOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c0, x81), _mm_cmpeq_epi8(c1, x81)),
+                                             _mm_or_si128(_mm_cmpeq_epi8(c2, x81), _mm_cmpeq_epi8(c3, x81))));
+                    if ((highs & ((highs >> 1) | std::uint64_t(1) << 63)) != 0 || bytes81 != 0)
+                        break;
+                }
+                from += 64;
+            }
+            to = const_cast<unsigned char *>(from);
+            if (end - from < 16)
+                return;
+        }
         const __m128i chunk = load(from);
         const unsigned highs = flagsOf(chunk);
         if (highs == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
+            if (to != from)
+                _mm_storeu_si128(reinterpret_cast<__m128i *>(to), chunk);
             from += 16;
             to += 16;
-            // A run of ASCII where nothing has become shorter yet needs
-            // only a look, four chunks at a time.
-            if (++asciiChunks >= 2 && from == to) {
-                while (end - from >= 64 &&
-                       flagsOf(_mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
-                                            _mm_or_si128(load(from + 32), load(from + 48)))) == 0)
-                    from += 64;
-                to = const_cast<unsigned char *>(from);
-            }
             continue;
         }
-        asciiChunks = 0;
         // A byte above 0x7F that ends the chunk after ASCII is decided with
         // the bytes after it: it is left to the next chunk.
         unsigned width = 16, within = 0xFFFF;
@@ -370,11 +404,11 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
         const unsigned ownHighs = highs & within;
         // A text is mostly one or the other: the kind the last chunk was
         // is tried first.
-        bool decoded = latin1Last ? decodeLatin1Letters(chunk, ownHighs, within, to)
-                                  : moveStandingBytes(chunk, ownHighs, within, width, to);
+        bool decoded = latin1Last ? decodeLatin1Letters(chunk, ownHighs, within, width, from, to)
+                                  : moveStandingBytes(chunk, ownHighs, within, width, from, to);
         if (!decoded) {
-            decoded = latin1Last ? moveStandingBytes(chunk, ownHighs, within, width, to)
-                                 : decodeLatin1Letters(chunk, ownHighs, within, to);
+            decoded = latin1Last ? moveStandingBytes(chunk, ownHighs, within, width, from, to)
+                                 : decodeLatin1Letters(chunk, ownHighs, within, width, from, to);
             if (!decoded)
                 return;
             latin1Last = !latin1Last;
