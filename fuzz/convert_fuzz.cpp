@@ -5,6 +5,7 @@
 // documents, which starts every conversion afresh, from a memory source to
 // a memory sink; the engine is built with tiny buffers so that every input
 // crosses buffer boundaries.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +17,9 @@
 #include "engine/escape_tables.h"
 #include "formats/from_font.h"
 #include "formats/input.h"
+#include "formats/utf8_text.h"
 #include "output/output_form.h"
+#include "output/opaque_characters.h"
 #include "platform/byte_streams.h"
 
 namespace {
@@ -230,6 +233,63 @@ void checkCommon(const Conversion &run, std::string_view input, std::size_t grow
         fail((form + ": the early end writes the input's last byte, a vowel").c_str());
 }
 
+// What the input side of a UTF-8 text gives the engine of `input`: the
+// bytes, read through utf8TextSource `size` at a time into a buffer with
+// room after it, as the engine's has, and the characters it queued, taken
+// after each read as the writer takes them. With `byChunks` false the
+// decoding goes byte by byte, as on a processor without SSSE3.
+struct Utf8Decoded {
+    std::string bytes, queued;
+    bool operator==(const Utf8Decoded &) const = default;
+};
+
+Utf8Decoded decodeAsUtf8(std::string_view input, std::size_t size, bool byChunks)
+{
+    MemoryInput memory{input};
+    Utf8TextInput text{memorySource(memory)};
+    const ByteSource source = utf8TextSource(text);
+    text.byChunks = text.byChunks && byChunks;
+    resetOpaqueCharacters();
+    std::vector<unsigned char> buffer(size + 64);
+    Utf8Decoded decoded;
+    std::string reason;
+    for (;;) {
+        const std::ptrdiff_t got = source.read(source.context, buffer.data(), size, reason);
+        if (got < 0 || std::size_t(got) > size)
+            fail("the UTF-8 input side gives at most the bytes asked for, without failing on memory");
+        if (got == 0)
+            break;
+        decoded.bytes.append(reinterpret_cast<const char *>(buffer.data()), std::size_t(got));
+        decoded.queued.append(reinterpret_cast<const char *>(opaqueCharacters.next),
+                              reinterpret_cast<const char *>(opaqueCharacters.end));
+        opaqueCharacters.next = opaqueCharacters.end;
+    }
+    if (text.rawBytes != std::int64_t(input.size()))
+        fail("the UTF-8 input side counts every byte of the text");
+    return decoded;
+}
+
+// The input side of a UTF-8 text decides alike however it reads: the text
+// whole (sixteen bytes at a time where the processor can), byte by byte,
+// and in small reads that cut its sequences; and it queues one character
+// for each opaque byte it gives, never more bytes than it read.
+void checkUtf8Decoding(std::string_view input)
+{
+    const std::size_t wholeRead = std::min(input.size() + 1, longestUtf8TextRead);
+    const Utf8Decoded whole = decodeAsUtf8(input, wholeRead, true);
+    if (decodeAsUtf8(input, wholeRead, false) != whole)
+        fail("the UTF-8 input side decodes alike sixteen bytes and one byte at a time");
+    if (decodeAsUtf8(input, input.size() % 13 + 1, true) != whole)
+        fail("the UTF-8 input side decodes alike whatever its reads cut");
+    if (whole.bytes.size() > input.size())
+        fail("the UTF-8 input side gives the engine no more bytes than it read");
+    std::size_t entries = 0;
+    for (std::size_t at = 0; at < whole.queued.size(); ++entries)
+        at += utf8LengthOf(static_cast<unsigned char>(whole.queued[at]));
+    if (entries != std::size_t(std::count(whole.bytes.begin(), whole.bytes.end(), char(opaqueByte))))
+        fail("the UTF-8 input side queues one character for each opaque byte");
+}
+
 constexpr std::string_view rtfStart = "{\\rtf";
 
 // The Unicode output of the input as it is (UTF-8 text, unless it begins
@@ -378,6 +438,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the conversion does not depend on where the buffers end");
 
     checkUnicodeOutput(input);
+    checkUtf8Decoding(input);
     checkFromFont(input);
     return 0;
 }

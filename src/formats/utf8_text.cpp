@@ -105,12 +105,12 @@ char32_t codePointOf(const unsigned char *at, std::size_t length)
     return c;
 }
 
-// The queue's storage. Each byte of the input buffer is at most one entry
-// of at most four bytes; the few entries the engine holds back when it
-// refills (a look-ahead kept, a byte read and not yet written) need the
-// rest. Four bytes after the last for the writer's store.
+// The queue's storage. Each byte of a read is at most one entry of at most
+// four bytes; the few entries the engine holds back when it refills (a
+// look-ahead kept, a byte read and not yet written) need the rest. Four
+// bytes after the last for the writer's store.
 constexpr std::size_t heldBack = 2 * maxLookahead + 8;
-unsigned char opaqueStorage[4 * (inputBufferSize + heldBack) + 4];
+unsigned char opaqueStorage[4 * (longestUtf8TextRead + heldBack) + 4];
 
 // Adds the character `bytes` (one to four bytes of UTF-8) to the queue: from
 // the start of the storage where the queue is empty, otherwise after the

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "engine/stream.h"
 #include "platform/byte_streams.h"
 
 struct Utf8TextInput {
@@ -26,6 +27,11 @@ struct Utf8TextInput {
     bool byChunks = false;        // the processor decodes sixteen bytes at once (asked once)
     std::int64_t rawBytes = 0;    // bytes the raw source gave: the count of the run report
 };
+
+// The most bytes one read of the source below may ask for: the engine's
+// input buffer, or more for a caller that reads in larger blocks (the
+// fuzz target, to decode whole texts sixteen bytes at a time).
+inline constexpr std::size_t longestUtf8TextRead = inputBufferSize > 65536 ? inputBufferSize : 65536;
 
 // The source that gives the engine the text `input.raw` gives, decoded
 // into the engine's bytes: at most as many as were read, in place in the
