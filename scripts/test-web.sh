@@ -57,5 +57,10 @@ for workload in prose rtf; do
 done
 rm -f "$work/native-out" "$work/node-out"
 
-echo "== the page in headless Chromium"
-/usr/bin/python3 tests/web/browser_test.py build-web/site "$native_build/tivlar" . build-web/test-output
+echo "== the page in headless Chromium, from the unpacked download"
+rm -rf build-web/unpacked
+mkdir build-web/unpacked
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build-web/CMakeCache.txt)
+(cd build-web/unpacked && cmake -E tar xf "../tivlar-$version-web.zip")
+/usr/bin/python3 tests/web/browser_test.py "build-web/unpacked/tivlar-$version-web" "$native_build/tivlar" . \
+  build-web/test-output

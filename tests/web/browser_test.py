@@ -203,6 +203,28 @@ def check_refusal_and_recovery(driver):
     check("characters read in" in items[4].text, "the page goes on converting")
 
 
+PROGRESS = r"""
+window.progressSeen = [];
+new MutationObserver((changes) => {
+  for (const change of changes)
+    if (change.target.tagName === 'PROGRESS' && !change.target.hidden) window.progressSeen.push(change.target.value);
+}).observe(document.getElementById('results'), { attributes: true, subtree: true, attributeFilter: ['value'] });
+"""
+
+
+def check_progress(driver):
+    # A large document shows its progress while the worker converts it.
+    large = os.path.join(work, "large.txt")
+    with open(large, "wb") as out:
+        out.write(b"The hero |K.r.s.naa| and his charioteer |Arjuna| rode on.\r\n" * 150000)
+    driver.execute_script(PROGRESS)
+    items = choose(driver, [large], False)
+    seen = driver.execute_script("return window.progressSeen")
+    check(len(items) == 1 and items[0].find_elements(By.TAG_NAME, "a"), "a large document converts")
+    check(len(seen) >= 3 and all(0 < value <= 1 for value in seen) and seen == sorted(seen),
+          f"its progress is shown as it is read ({len(seen)} steps)")
+
+
 def pad_text(driver):
     return driver.find_element(By.ID, "pad-result").text
 
@@ -336,6 +358,7 @@ try:
     check_pad(driver)
     check_documents(driver)
     check_refusal_and_recovery(driver)
+    check_progress(driver)
     check_accessibility(driver)
     check_layout(driver)
     check_console_and_network(driver)
