@@ -193,3 +193,33 @@ rss_small=$(peak_kib "$tivlar" -u "$work/prose-4m" "$work/out-tivlar-u")
 rss_large=$(peak_kib "$tivlar" -u "$work/rtf" "$work/out-tivlar-u")
 printf 'tivlar -u peak RSS: %s KiB on 4 MiB of prose, %s KiB on %s MiB of rtf\n' \
   "$rss_small" "$rss_large" "$size_mib"
+
+# The way back (--from-font) on the workloads in the font's codes, as the
+# program writes them: the text decoding against the -u text path on the
+# prose, the RTF reader (which follows the fonts) against the font-code
+# conversion of the RTF, in instructions per byte and in alternating rounds.
+"$tivlar" -q "$work/prose" "$work/prose-font"
+"$tivlar" -q "$work/rtf" "$work/rtf-font"
+"$tivlar" -q "$work/prose-cut" "$work/prose-font-cut"
+"$tivlar" -q "$work/rtf-cut" "$work/rtf-font-cut"
+empty_from_font=$(instructions --from-font "$work/empty")
+from_text=$(python3 -c "print(f'{($(instructions --from-font "$work/prose-font-cut") - $empty_from_font) / $cut:.2f}')")
+from_rtf=$(python3 -c "print(f'{($(instructions --from-font --font Pradix "$work/rtf-font-cut") - $empty_from_font) / $cut:.2f}')")
+python3 bench/rounds.py "$runs" 3 \
+  "from-font text=$tivlar --from-font $work/prose-font $work/out-from >/dev/null" \
+  "-u text=$tivlar -u $work/prose $work/out-u >/dev/null" \
+  "from-font rtf=$tivlar --from-font --font Pradix $work/rtf-font $work/out-from-rtf >/dev/null 2>&1" \
+  "font rtf=$tivlar $work/rtf $work/out-font-rtf >/dev/null" \
+  -- "$work/out-from" "$work/out-u" "$work/out-from-rtf" "$work/out-font-rtf" > "$work/from-font.json"
+python3 - "$work/from-font.json" "$from_text" "${per_byte_u[prose]}" "$from_rtf" "${per_byte[rtf]}" <<'PY'
+import json, sys
+timing = json.load(open(sys.argv[1]))
+median, ratio = timing["median"], timing["ratio"]
+from_text, u_text, from_rtf, font_rtf = sys.argv[2:]
+print("\n| --from-font | median | instructions/byte | compared with | its instructions/byte | time ratio |")
+print("|---|---|---|---|---|---|")
+print(f"| text (prose in the font's codes) | {median['from-font text'] * 1000:.1f} ms | {from_text} | "
+      f"tivlar -u on the prose | {u_text} | {ratio['from-font text/-u text']:.2f} |")
+print(f"| RTF, fonts followed | {median['from-font rtf'] * 1000:.1f} ms | {from_rtf} | "
+      f"tivlar on the RTF | {font_rtf} | {ratio['from-font rtf/font rtf']:.2f} |")
+PY

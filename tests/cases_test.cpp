@@ -671,6 +671,11 @@ const std::vector<FromFontCase> &fromFontCases()
         {"RtfDestinationsWithoutTextKept", fromFont,
          head + "\\f1 {\\stylesheet{\\s0\\f1 Normal<224>;}}{\\*\\listtable{\\leveltext \\'02\\'00.;}}{\\info{\\title <224>}}{\\*\\bkmkstart <224>}{\\colortbl;\\red0<224>;}<224>}",
          headDecoded + "\\f1 {\\stylesheet{\\s0\\f1 Normal<224>;}}{\\*\\listtable{\\leveltext \\'02\\'00.;}}{\\info{\\title <224>}}{\\*\\bkmkstart <224>}{\\colortbl;\\red0<224>;}" + a + "}", 0, notes},
+        // Found by the fuzz target: "\\*" after plain text opens no destination,
+        // also where the group was opened by the byte-by-byte reader (here
+        // after the fallback an escape awaited) and the text follows in the
+        // buffer's copy.
+        {"RtfStarAfterTextOpensNoDestination", fromFont, head + "\\f1 \\u8217 {#\\*\\x <224>}}", headDecoded + "\\f1 \\u8217 {#\\*\\x " + a + "}}", 0, notes},
         {"RtfBinaryDataKept", fromFont, head + "\\f1 \\bin3 <224>\\}<224><224>}", headDecoded + "\\f1 \\bin3 <224>\\}" + a + a + "}", 0, notes},
         {"RtfMixedFonts", fromFont, head + "\\f0 caf\\'e9 \\u233\\'e9 {\\f1 caf\\'82 r<224>ma}}", headDecoded + "\\f0 caf\\'e9 \\u233\\'e9 {\\f1 caf\\'e9 r" + a + "ma}}", 0, notes},
         {"RtfFontTableWithoutGroups", fromFont, "{\\rtf1{\\fonttbl\\f0\\froman Times;\\f1\\fcharset2 Pradix;}\\f1 <224>}", "{\\rtf1{\\fonttbl\\f0\\froman Times;\\f1\\fcharset0 Times;}\\f1 " + a + "}", 0,

@@ -638,65 +638,77 @@ void FontRtfReader::copyFast()
         out = outputStream.next;
     };
     take(0);
+    // Room for a decoded character: where the buffer holds less than the
+    // rest of the input one for one and the character, it is made.
+    const auto makeRoom = [&](std::size_t extra) {
+        if (std::size_t(outputStream.limit - out) <
+            runRoom(OutputForm::rtfGroups, std::size_t(end - in), 0) + extra) {
+            hand();
+            take(extra);
+        }
+    };
+    // A group's start counts only while its first construct has not come:
+    // plain text at `in` comes first.
+    bool groupStart = groupStart_ && (in == end || *in == '\\');
     bool decodedText = group_.decoded && group_.place == Place::text;
     for (;;) {
-        const unsigned char *const from = in;
         if (decodedText)
             copyToStop<CopyStops::bracesAndHighBytes>(in, out);
         else
             copyToStop<CopyStops::bracesToo>(in, out);
-        if (in != from)
-            groupStart_ = false;
         if (in == end)
             break;
         const unsigned char c = *in;
-        if (c == '{') {
-            ++in;
-            *out++ = static_cast<OutputByte>('{');
-            outer_.push_back(group_);
-            groupStart_ = true;
-            continue;
-        }
-        if (c == '}') {
-            ++in;
-            *out++ = static_cast<OutputByte>('}');
-            groupStart_ = false;
-            if (!outer_.empty()) {
-                group_ = outer_.back();
-                outer_.pop_back();
+        if (c != '\\') {
+            if (c == '{') {
+                ++in;
+                *out++ = static_cast<OutputByte>('{');
+                outer_.push_back(group_);
+                // Only a control word or symbol can open a destination, and
+                // only as the group's first construct: plain text after the
+                // brace would otherwise come first. Where the buffer ends here,
+                // the handlers decide.
+                groupStart = in == end || *in == '\\';
+                continue;
             }
-            if (group_.place == Place::fontTable)
-                break;
-            decodedText = group_.decoded && group_.place == Place::text;
-            continue;
-        }
-        if (c >= 0x80) {
-            ++in;
-            groupStart_ = false;
-            const RtfGroup &form = fontCodePageRtf[c];
-            hand();
-            take(sizeof form);
-            std::memcpy(out, &form, sizeof form);
-            out += form.length;
-            continue;
-        }
-        if (c != '\\') { // '|', '[' or ']': plain text
+            if (c == '}') {
+                ++in;
+                *out++ = static_cast<OutputByte>('}');
+                groupStart = false;
+                if (!outer_.empty()) {
+                    group_ = outer_.back();
+                    outer_.pop_back();
+                }
+                if (group_.place == Place::fontTable)
+                    break;
+                decodedText = group_.decoded && group_.place == Place::text;
+                continue;
+            }
+            if (c >= 0x80) {
+                ++in;
+                groupStart = false;
+                const RtfGroup &form = fontCodePageRtf[c];
+                makeRoom(sizeof form);
+                std::memcpy(out, &form, sizeof form);
+                out += form.length;
+                continue;
+            }
+            // '|', '[' or ']': plain text
             ++in;
             *out++ = static_cast<OutputByte>(c);
-            groupStart_ = false;
+            groupStart = false;
             continue;
         }
         if (std::size_t(end - in) < longestTaken)
             break;
         const unsigned char after = in[1];
         if (after == '\'') {
-            groupStart_ = false;
+            groupStart = false;
             const int high = hexValue(in[2]), low = hexValue(in[3]);
             if (decodedText && high >= 0 && low >= 0) {
                 const RtfGroup &form = fontCodePageRtf[std::size_t(high * 16 + low)];
                 in += 4;
-                hand();
-                take(sizeof form);
+                makeRoom(sizeof form);
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -708,18 +720,20 @@ void FontRtfReader::copyFast()
         }
         if (!isWordLetter(after)) {
             // A control symbol; "\*" at a group's start marks a destination.
-            if (after == '*' && groupStart_) {
+            if (after == '*' && groupStart) {
                 group_.place = Place::noText;
                 decodedText = false;
             }
-            groupStart_ = false;
-            std::memcpy(out, in, 2);
+            groupStart = false;
+            out[0] = static_cast<OutputByte>('\\');
+            out[1] = static_cast<OutputByte>(after);
             in += 2;
             out += 2;
             continue;
         }
-        if (!groupStart_ && !mayChangeWhatFollows(after, in[2])) {
-            std::memcpy(out, in, 2);
+        if (!groupStart && !mayChangeWhatFollows(after, in[2])) {
+            out[0] = static_cast<OutputByte>('\\');
+            out[1] = static_cast<OutputByte>(after);
             in += 2;
             out += 2;
             continue;
@@ -748,24 +762,30 @@ void FontRtfReader::copyFast()
         if (decodedText && hasNumber && name == "u")
             break; // its fallback must be followed: the handler takes it
         // Outside the decoded text a fallback is copied as any text is.
-        const bool atGroupStart = groupStart_;
-        groupStart_ = false;
+        const bool atGroupStart = groupStart;
+        groupStart = false;
         const std::size_t taken = std::size_t(at - in);
         std::memcpy(out, in, 16);
         if (taken > 16)
             std::memcpy(out, in, taken);
         in = at;
         out += taken;
-        {
+        // Only \bin reads or writes through the streams; the other words
+        // change the group's formatting.
+        if (name == "bin") {
             hand();
+            groupStart_ = false;
             applyWord(name, hasNumber, number, atGroupStart, 0, length);
             take(0);
-            if (!fastPathHolds())
-                return;
-            decodedText = group_.decoded && group_.place == Place::text;
+        } else {
+            applyWord(name, hasNumber, number, atGroupStart, 0, length);
+            if (group_.place == Place::fontTable)
+                break;
         }
+        decodedText = group_.decoded && group_.place == Place::text;
     }
     hand();
+    groupStart_ = groupStart;
 }
 
 std::string FontRtfReader::chooseFonts()
