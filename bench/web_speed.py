@@ -32,6 +32,7 @@ work = tempfile.mkdtemp(prefix="tivlar-web-speed-")
 options = webdriver.ChromeOptions()
 options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
 options.add_argument("--headless=new")
+options.add_argument("--disable-dev-shm-usage")  # a container's /dev/shm may be tiny
 options.add_argument(f"--user-data-dir={work}/profile")
 if os.geteuid() == 0:
     options.add_argument("--no-sandbox")

@@ -65,6 +65,7 @@ def start_browser():
     options = webdriver.ChromeOptions()
     options.binary_location = shutil.which("chromium") or "/usr/bin/chromium"
     options.add_argument("--headless=new")
+    options.add_argument("--disable-dev-shm-usage")  # a container's /dev/shm may be tiny
     options.add_argument("--window-size=1280,900")
     options.add_argument(f"--user-data-dir={work}/profile")
     if os.geteuid() == 0:
