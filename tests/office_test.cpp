@@ -453,6 +453,25 @@ TEST(Office, LargePartConvertsInBoundedMemory)
 }
 #endif
 
+// A text too long to be held before its start tag is written gets
+// xml:space whatever its ends turn out to be; its text is whole.
+TEST(Office, LongTextIsWrittenAsItComes)
+{
+    std::string text, converted;
+    for (int i = 0; i < 30000; ++i) {
+        text += "|aa| ";
+        converted += code(224) + " ";
+    }
+    ScratchFolder folder;
+    writeFile(folder / "in.docx", zipOf({{"word/document.xml", "<w:r><w:t>" + text + "</w:t></w:r><w:r><w:t>x</w:t></w:r>"}}));
+    const RunResult run = runTivlar({"-q", "in.docx", "out.docx"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadArchive out = readZip(readFile(folder / "out.docx"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.find("word/document.xml")->content,
+              "<w:r><w:t xml:space=\"preserve\">" + converted + "</w:t></w:r><w:r><w:t>x</w:t></w:r>");
+}
+
 // --- Refusals ----------------------------------------------------------------
 
 std::string withByte(std::string bytes, std::size_t at, char value)
@@ -483,6 +502,7 @@ const std::vector<RefusalCase> &refusalCases()
         {"OldWordDocument", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "|aa|", "an old Word document (.doc) or an encrypted Office document, which cannot be converted; save it as .docx or RTF (without a password) and convert that"},
         {"OtherZip", zipOf({{"readme.txt", "|aa|"}}), "a ZIP archive that is no Word (.docx) or OpenDocument text (.odt) document"},
         {"Spreadsheet", zipOf({{"[Content_Types].xml", contentTypes}, {"xl/workbook.xml", "<workbook/>"}}), "an Office spreadsheet or presentation, not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted"},
+        {"OpenDocumentMimetypeNotFirst", zipOf({{"content.xml", "<x/>"}, {"mimetype", odtType, false}}), "an OpenDocument text whose mimetype member is not the first; save it again in LibreOffice"},
         {"OpenDocumentSpreadsheet", zipOf({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", false}, {"content.xml", "<x/>"}}), "an OpenDocument file of type application/vnd.oasis.opendocument.spreadsheet, not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted"},
         {"CutShort", docx.substr(0, docx.size() / 2), "a damaged ZIP archive (cut short, or its directory is damaged)"},
         {"CrcOfACopiedMember", withByte(docx, docx.find("picture"), 'P'), "a damaged ZIP archive (word/media/image1.png: its CRC or size does not match)"},

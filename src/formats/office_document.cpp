@@ -156,6 +156,8 @@ std::string whatZipIs(const OfficeArchive &archive)
         if (member.name == "mimetype" && member.entry.method == methodStored && member.entry.size < 128) {
             std::string type(member.entry.size, '\0');
             std::string ignored;
+            if (readAt(archive, member.dataStart, type.data(), type.size(), ignored) && type == openDocumentText)
+                return "an OpenDocument text whose mimetype member is not the first; save it again in LibreOffice";
             if (readAt(archive, member.dataStart, type.data(), type.size(), ignored))
                 return "an OpenDocument file of type " + type +
                        ", not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted";
