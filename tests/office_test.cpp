@@ -281,6 +281,9 @@ const std::vector<PartCase> &partCases()
         {"MarkupNeverConverted", false, {},
          "<w:p w:rsidR=\"|aa|\"><w:r><w:instrText>|aa| \\'e2</w:instrText><w:t>x</w:t></w:r></w:p>\n  <!-- |aa| --><?pi |aa|?>",
          "<w:p w:rsidR=\"|aa|\"><w:r><w:instrText>|aa| \\'e2</w:instrText><w:t>x</w:t></w:r></w:p>\n  <!-- |aa| --><?pi |aa|?>"},
+        // A CDATA section in text is text; elsewhere it is markup.
+        {"CdataSections", false, {}, "<w:t>a<![CDATA[|aa| & <x>]]]>\\]]>b</w:t><w:x><![CDATA[|aa|]]></w:x>",
+         "<w:t>a" + code(224) + " &amp; &lt;x&gt;]\\]]&gt;b</w:t><w:x><![CDATA[|aa|]]></w:x>"},
         {"DeletedText", false, {}, "<w:del><w:r><w:delText>|aa|</w:delText></w:r></w:del>",
          "<w:del><w:r><w:delText>" + code(224) + "</w:delText></w:r></w:del>"},
         // References are the characters they stand for; &, < and > escaped again.
@@ -514,6 +517,7 @@ const std::vector<RefusalCase> &refusalCases()
         {"EndsInsideATag", part("<w:t>|aa|</w:t><w:p"), xml + "ends inside a tag"},
         {"EndsInsideAComment", part("<w:t>|aa|</w:t><!-- x"), xml + "ends inside a comment"},
         {"EndsInsideCdata", part("<w:t>|aa|</w:t><![CDATA[ x"), xml + "ends inside a CDATA section"},
+        {"EndsInsideCdataOfText", part("<w:t>|aa|<![CDATA[ x]]"), xml + "ends inside a CDATA section"},
         {"OtherEntity", part("<w:t>|aa|&nbsp;</w:t>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"EntityInAnAttribute", part("<w:p w:x=\"&ent;\"/>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"NotUtf8", part("<w:t>caf\xE9</w:t>"), xml + "is not UTF-8 text"},

@@ -17,6 +17,7 @@ enum State : std::uint8_t {
     bang,        // after "<!": a comment, a CDATA section or a declaration
     comment,     // up to "-->"
     cdata,       // up to "]]>"
+    textCdata,   // a CDATA section in text: its content is text, up to "]]>"
     declaration, // up to its '>', quotes and brackets skipped
     instruction, // a processing instruction, up to "?>"
 };
@@ -266,8 +267,15 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
             scanner.state = comment;
             scanner.matched = 0;
         } else if (scanner.name == "[CDATA[") {
-            scanner.state = cdata;
             scanner.matched = 0;
+            if (inText(scanner)) {
+                // Character data of the text like any other: its delimiters
+                // go, and its text is written escaped.
+                markup.erase(markup.size() - std::strlen("<![CDATA"));
+                scanner.state = textCdata;
+                return true;
+            }
+            scanner.state = cdata;
         } else if (std::string_view("--").substr(0, scanner.name.size()) != scanner.name &&
                    std::string_view("[CDATA[").substr(0, scanner.name.size()) != scanner.name) {
             scanner.state = declaration;
@@ -307,6 +315,37 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
         break;
     }
     markup += static_cast<char>(byte);
+    return true;
+}
+
+// One byte of a CDATA section in text, where there is room for it: false
+// where there is none, or on a fault. Its "]]" is held until the byte after
+// it tells whether it ends the section.
+bool readCdataText(XmlScanner &scanner, unsigned char byte, unsigned char *&text, const unsigned char *textEnd)
+{
+    if (textEnd - text < std::ptrdiff_t(longestEncodedCharacter + 2))
+        return false;
+    if (scanner.pendingLeft != 0 || byte >= 0x80) {
+        if (readUtf8(scanner, byte, text))
+            return true;
+        scanner.fault = notUtf8;
+        return false;
+    }
+    if (byte == ']') {
+        if (scanner.matched == 2)
+            writeText(scanner, ']', text); // "]]]": the first is text
+        else
+            ++scanner.matched;
+        return true;
+    }
+    if (byte == '>' && scanner.matched == 2) {
+        scanner.matched = 0;
+        scanner.state = content;
+        return true;
+    }
+    for (; scanner.matched > 0; --scanner.matched)
+        writeText(scanner, ']', text);
+    writeText(scanner, byte, text);
     return true;
 }
 
@@ -416,6 +455,12 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
             in = run;
             continue;
         }
+        if (scanner.state == textCdata) {
+            if (!readCdataText(scanner, *in, text, textEnd))
+                return scanner.fault != nullptr ? ScanStop::fault : ScanStop::textFull;
+            ++in;
+            continue;
+        }
         if (scanner.state == content) {
             const unsigned char *run = in;
             while (run < end && *run != '<' && *run != '&')
@@ -481,6 +526,7 @@ const char *endXml(const XmlScanner &scanner)
     case comment:
         return "ends inside a comment";
     case cdata:
+    case textCdata:
         return "ends inside a CDATA section";
     default:
         return "ends inside a tag";
