@@ -147,7 +147,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"EmptyStandardInput", {}, {"-", "-"}, "", "", banner + report(0), 0, {}},
         {"QuietStandardStreams", {}, {"-q", "-", "-"}, "x|oo|\\'e9", "x\xBA\\'82", "", 0, {}},
         {"MissingInputToStandardOutput", {}, {"missing", "-"}, "", "", banner + openError + "tivlar: missing: No such file or directory\n", 1, {}},
-        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner + "tivlar: standard input: a coded region opened " + placeInStandardInput(1, 1) + " is never closed\n", 0, {}},
+        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner + "tivlar: standard input: a coded region" + placeInStandardInput(1) + " is never closed\n", 0, {}},
         // Every byte through the standard streams as through files.
         {"LineEndsFromStandardInput", {}, {"-", "out"}, lineEnds, banner + report(lineEndsCount), "", 0, {{"out", lineEndsConverted}}},
         {"LineEndsToStandardOutput", {{"in", lineEnds}}, {"in", "-"}, "", "", banner + report(lineEndsCount), 0, {{"in", lineEnds}, {"doc", lineEndsConverted}}, outputTo("doc")},
@@ -174,7 +174,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"WarnRegionOverRtfParagraph", {{"in", rtfOverPar}}, {"in", "out"}, "", banner + report(long(rtfOverPar.size())), "tivlar: in: a coded region opened on line 1 runs over a paragraph end\n", 0, {{"in", rtfOverPar}, {"out", bytes("{\\rtf1 <231>\\par x \\pard y z<10>w}")}}},
         {"WarnAtMostThreeThenACount", {{"in", fiveOpen}}, {"in", "out"}, "", banner + report(long(fiveOpen.size())), "tivlar: in: a coded region opened on line 1 runs over a paragraph end\ntivlar: in: a coded region opened on line 3 runs over a paragraph end\ntivlar: in: a coded region opened on line 5 runs over a paragraph end\ntivlar: in: 2 more coded regions whose bars do not pair up\n", 0, {{"in", fiveOpen}, {"out", "a\n\nb\n\nc\n\nd\n\ne\n\n"}}},
         {"WarnNotWhenQuiet", {{"in", fiveOpen}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", fiveOpen}, {"out", "a\n\nb\n\nc\n\nd\n\ne\n\n"}}},
-        {"WarnFromStandardInput", {}, {"-", "out"}, "x\n|a\n|", banner + report(6), "tivlar: standard input: a coded region opened " + placeInStandardInput(2, 3) + " runs over a paragraph end\n", 0, {{"out", "x\na\n"}}},
+        {"WarnFromStandardInput", {}, {"-", "out"}, "x\n|a\n|", banner + report(6), "tivlar: standard input: a coded region" + placeInStandardInput(2) + " runs over a paragraph end\n", 0, {{"out", "x\na\n"}}},
         {"WarnInAnOutputFolder", {{"in", "|a\n|"}, {"out", "<folder>"}}, {"-d", "out", "in"}, "", banner, "tivlar: in: a coded region opened on line 1 runs over a paragraph end\nin: 4 characters\n1 converted, 0 failed\n", 0, {{"in", "|a\n|"}, {"out", "<folder>"}, {"out/in", "a\n"}}},
 
         // Many files into one folder, each under its own name.

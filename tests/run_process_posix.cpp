@@ -64,9 +64,9 @@ std::string consoleText(const std::string &written)
 
 const std::string nullDevice = "/dev/null";
 
-std::string placeInStandardInput(int, long long byte)
+std::string placeInStandardInput(int)
 {
-    return "at byte " + std::to_string(byte);
+    return "";
 }
 
 std::string missingFolderReason()

@@ -135,7 +135,7 @@ std::string missingFolderReason()
     return reason;
 }
 
-std::string placeInStandardInput(int line, long long)
+std::string placeInStandardInput(int line)
 {
-    return "on line " + std::to_string(line);
+    return " opened on line " + std::to_string(line);
 }

@@ -11,7 +11,8 @@ enum class ParagraphEnd { lineEnd, rtfPar };
 
 struct RegionWarning {
     enum Kind { runsOverParagraphEnd, neverClosed } kind;
-    std::int64_t openedAt; // the offset in the input of the '|' that opened the region
+    std::int64_t openedAt; // the offset in the engine's input of the '|' that opened the region
+    std::int64_t line;     // the line it is on, where the lines were counted (countLinesOfRegions), else 0
 };
 
 // The first few warnings of a conversion, and how many there were in all.
@@ -20,6 +21,19 @@ struct RegionWarnings {
     RegionWarning kept[keptRegionWarnings];
     std::int64_t count = 0;
 };
+
+// Counting the lines of the engine's input costs every byte of every
+// document, so it is done only on request, for a document already known to
+// have warnings, converted again to find their lines: from the next
+// conversion on, until asked otherwise. A setting, not conversion state: the
+// reset at a conversion's start leaves it alone.
+void countLinesOfRegions(bool counting);
+// For the input buffer: before its bytes up to `consumedEnd` are replaced,
+// and once it holds new bytes from `start` on.
+void countLinesBefore(const unsigned char *consumedEnd);
+void countLinesFrom(const unsigned char *start);
+// A conversion's input starts in the buffer at `start`, on line 1.
+void startCountingLines(const unsigned char *start);
 
 // The region opens at the '|' at `bar` in the input buffer: where it
 // opened, for a warning. Every place that opens a region calls this.

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "region_warnings.h"
 #include "state.h"
 
 namespace {
@@ -59,6 +60,7 @@ void attachInput(ByteSource source)
 {
     inputStream.source = source;
     holdFromStart(0);
+    startCountingLines(inputBuffer);
 }
 
 void attachOutput(ByteSink sink)
@@ -79,12 +81,14 @@ CharValue refillAndRead()
     if (inputStream.atEnd)
         return endOfInput;
 
+    countLinesBefore(inputStream.end);
     const std::ptrdiff_t got = readInput(0);
     if (got <= 0) {
         endInput();
         return endOfInput;
     }
     holdFromStart(std::size_t(got));
+    countLinesFrom(inputBuffer);
     inputStream.next = inputBuffer + 1;
     return inputBuffer[0];
 }
@@ -98,6 +102,7 @@ std::size_t fillAhead(std::size_t wanted)
     if (inputStream.atEnd) // the write failed: the run stops here
         return 0;
 
+    countLinesBefore(inputStream.next);
     std::memmove(inputBuffer, inputStream.next, kept);
     // A pipe may hand over fewer bytes than asked for: read until enough
     // are there or the file is exhausted.
@@ -110,5 +115,6 @@ std::size_t fillAhead(std::size_t wanted)
         kept += std::size_t(got);
     }
     holdFromStart(kept);
+    countLinesFrom(inputBuffer);
     return kept;
 }

@@ -39,44 +39,46 @@ Outcome openFailed(const std::string &shownName, const std::string &reason = las
     return {openError, shownName, reason};
 }
 
-// Where each warned region opened: the line, counted in the input again
-// where it is a regular file, which it is read from afterwards; otherwise
-// the byte. Counting the lines as the document is converted would cost the
-// conversion of every document, and warnings are rare.
-std::vector<std::string> placesOf(FileHandle input, const RegionWarnings &warnings)
+// A sink that takes every byte and keeps none.
+std::ptrdiff_t discard(void *, const void *, std::size_t size, std::string &)
 {
-    const std::size_t kept = std::size_t(std::min<std::int64_t>(warnings.count, keptRegionWarnings));
-    std::vector<std::string> places;
-    const bool regular = isRegularFile(input);
-    std::int64_t at = 0, line = 1;
-    unsigned char block[65536];
-    for (std::size_t i = 0; i < kept; ++i) {
-        const std::int64_t offset = warnings.kept[i].openedAt; // in the order of the input
-        while (regular && at < offset) {
-            const std::size_t wanted = std::size_t(std::min<std::int64_t>(offset - at, std::int64_t(sizeof block)));
-            const std::ptrdiff_t got = readBlockAt(input, block, wanted, at);
-            if (got <= 0)
-                break;
-            line += std::count(block, block + got, '\n');
-            at += got;
-        }
-        places.push_back(regular && at == offset ? "on line " + std::to_string(line)
-                                                 : "at byte " + std::to_string(offset + 1));
-    }
-    return places;
+    return std::ptrdiff_t(size);
 }
 
-std::vector<std::string> warningsOf(FileHandle input, const RegionWarnings &warnings)
+// The lines on which the warned regions opened, found by converting the
+// input again with the lines counted, where it is a regular file that is
+// no office document (whose lines mean nothing to its writer): counting
+// them on the way would cost the conversion of every document, and
+// warnings are rare. Empty where they cannot be had.
+std::vector<std::int64_t> linesOfWarnings(FileHandle input, bool office, LetterForm letters)
 {
-    const std::vector<std::string> places = placesOf(input, warnings);
+    if (office || !isRegularFile(input) || !rewindFile(input))
+        return {};
+    OpenedInput again;
+    if (!openInput(again, input).empty())
+        return {};
+    countLinesOfRegions(true);
+    const InputResult counted = convertOpenedInput(again, {discard, nullptr}, letters);
+    countLinesOfRegions(false);
+    const RegionWarnings &warnings = counted.conversion.regionWarnings;
+    std::vector<std::int64_t> lines;
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i)
+        lines.push_back(warnings.kept[i].line);
+    return lines;
+}
+
+std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::vector<std::int64_t> &lines)
+{
     std::vector<std::string> texts;
-    for (std::size_t i = 0; i < places.size(); ++i) {
+    const std::int64_t kept = std::min<std::int64_t>(warnings.count, keptRegionWarnings);
+    for (std::int64_t i = 0; i < kept; ++i) {
         const bool open = warnings.kept[i].kind == RegionWarning::neverClosed;
-        texts.push_back("a coded region opened " + places[i] + (open ? " is never closed" : " runs over a paragraph end"));
+        const std::string place =
+            std::size_t(i) < lines.size() ? " opened on line " + std::to_string(lines[std::size_t(i)]) : "";
+        texts.push_back("a coded region" + place + (open ? " is never closed" : " runs over a paragraph end"));
     }
-    if (warnings.count > std::int64_t(places.size()))
-        texts.push_back(std::to_string(warnings.count - std::int64_t(places.size())) +
-                        " more coded regions whose bars do not pair up");
+    if (warnings.count > kept)
+        texts.push_back(std::to_string(warnings.count - kept) + " more coded regions whose bars do not pair up");
     return texts;
 }
 
@@ -174,8 +176,9 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     }
 
     std::vector<std::string> warnings;
-    if (result.regionWarnings.count > 0)
-        warnings = warningsOf(input, result.regionWarnings);
+    if (result.regionWarnings.count > 0 && result.succeeded())
+        warnings = warningsOf(result.regionWarnings,
+                              linesOfWarnings(input, opened.office, unicode ? LetterForm::unicode : LetterForm::fontCodes));
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.

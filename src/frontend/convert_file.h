@@ -28,7 +28,7 @@ struct Outcome {
     bool endedOnWaitingVowel = false;
     std::vector<std::string> notes{}; // with --from-font: what was done with the fonts
     // Bars that do not pair up, each the line on which its region opened
-    // ("on line 12", or "at byte 3410" where the input cannot be read again).
+    // where it can be had (the input converted again to count them).
     std::vector<std::string> warnings{};
 };
 
