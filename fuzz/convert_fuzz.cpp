@@ -3,8 +3,8 @@
 //
 // Each input goes through the same entry point as the command line's
 // documents, which starts every conversion afresh, from a memory source to
-// a memory sink; the engine is built with tiny buffers so that every input
-// crosses buffer boundaries.
+// a memory sink, once with the shortcuts and once without; the engine is
+// built with small buffers so that every input crosses buffer boundaries.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,7 +38,7 @@ struct Conversion {
 
 enum class Output { fontCodes, unicode };
 
-Conversion convert(std::string_view input, Output form = Output::fontCodes)
+Conversion convertOnce(std::string_view input, Output form)
 {
     MemoryInput memory{input};
     std::string output;
@@ -47,6 +47,21 @@ Conversion convert(std::string_view input, Output form = Output::fontCodes)
     if (!result.succeeded())
         fail("memory is read and written without error");
     return {output, result.bytesRead, result.endedOnWaitingVowel};
+}
+
+// Every conversion runs twice: with the shortcuts that decide runs of bytes
+// straight from the buffer, and without them, every byte through its
+// handler. The two must agree in everything.
+Conversion convert(std::string_view input, Output form = Output::fontCodes)
+{
+    const Conversion fast = convertOnce(input, form);
+    useFastPaths(false);
+    const Conversion slow = convertOnce(input, form);
+    useFastPaths(true);
+    if (slow.output != fast.output || slow.count != fast.count || slow.endedAfterVowel != fast.endedAfterVowel)
+        fail(form == Output::unicode ? "the shortcuts change nothing in Unicode output"
+                                     : "the shortcuts change nothing in font codes");
+    return fast;
 }
 
 // Whether the input ends inside a coded region on a vowel that is still

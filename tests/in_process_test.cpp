@@ -87,6 +87,22 @@ TEST(InProcess, EachConversionEqualsAFreshProcess)
     }
 }
 
+// The shortcuts that decide runs of bytes straight from the buffer change
+// nothing: every document in every form, converted with them and without.
+TEST(InProcess, ShortcutsChangeNothing)
+{
+    for (const Document &document : documents()) {
+        for (const LetterForm form : {LetterForm::fontCodes, LetterForm::unicode}) {
+            const Converted fast = inProcess(document.bytes, form);
+            useFastPaths(false);
+            const Converted slow = inProcess(document.bytes, form);
+            useFastPaths(true);
+            EXPECT_EQ(notation(slow.output), notation(fast.output)) << document.name;
+            EXPECT_EQ(slow.report, fast.report) << document.name;
+        }
+    }
+}
+
 // A source that fails: the reason comes back, with what was converted
 // before it.
 TEST(InProcess, ReadFailureIsReportedWithItsReason)

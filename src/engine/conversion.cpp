@@ -48,3 +48,8 @@ ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, 
     result.regionWarnings = regionWarnings;
     return result;
 }
+
+void useFastPaths(bool on)
+{
+    fastPaths = on;
+}

@@ -44,3 +44,9 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 // looked at the input's first bytes.
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
                              void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd);
+
+// Turns the shortcuts (the plain-copy and region-letter loops) on or off
+// for the conversions that follow; on until turned off. With them off the
+// output is the same, byte for byte, only slower: for the fuzz target and
+// the tests, which compare the two.
+void useFastPaths(bool on);

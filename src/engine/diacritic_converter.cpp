@@ -221,6 +221,8 @@ namespace {
 // RTF groups.
 void convertLetters()
 {
+    if (!fastPaths)
+        return;
     if (outputForm != OutputForm::rtfGroups) {
         reserveRun<OutputForm::utf8Text>(0);
         const RegionPosition at{inputStream.next, outputStream.next};

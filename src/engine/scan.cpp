@@ -267,25 +267,48 @@ void scan(Converter &converter)
     }
 }
 
+// Without the shortcuts: the byte is written as it is, and the scan loop
+// takes the next one.
+void copyByteAlone(CharValue byte)
+{
+    writeByte(byte);
+}
+
+// The scan loop without the shortcuts, a test mode: kept out of the way of
+// the loops that convert documents.
+[[gnu::cold, gnu::noinline]] void scanByteByByte(Converter &converter)
+{
+    scan<copyByteAlone>(converter);
+}
+
+// The scan loop built for the output form's copy of plain text.
+void scanCopyingPlainText(Converter &converter)
+{
+    switch (outputForm) {
+    case OutputForm::fontCodes:
+        scan<copyPlainText>(converter);
+        break;
+    case OutputForm::utf8Text:
+        if (canDecodeUtf8ByChunks())
+            scan<copyPlainTextAsUtf8ByChunks>(converter);
+        else
+            scan<copyPlainTextAsUtf8>(converter);
+        break;
+    case OutputForm::rtfGroups:
+        scan<copyPlainTextWith<escapePairsAsRead>>(converter);
+        break;
+    }
+}
+
 } // namespace
 
 void Converter::run()
 {
     scanStart = clockMs();
-    switch (outputForm) {
-    case OutputForm::fontCodes:
-        scan<copyPlainText>(*this);
-        break;
-    case OutputForm::utf8Text:
-        if (canDecodeUtf8ByChunks())
-            scan<copyPlainTextAsUtf8ByChunks>(*this);
-        else
-            scan<copyPlainTextAsUtf8>(*this);
-        break;
-    case OutputForm::rtfGroups:
-        scan<copyPlainTextWith<escapePairsAsRead>>(*this);
-        break;
-    }
+    if (fastPaths)
+        scanCopyingPlainText(*this);
+    else
+        scanByteByByte(*this);
     scanEnd = clockMs();
     noteRegionLeftOpen();
 }

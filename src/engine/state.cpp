@@ -24,6 +24,8 @@ std::int64_t regionOpenedAt;
 std::int64_t warnedRegionAt;
 RegionWarnings regionWarnings;
 
+bool fastPaths = true;
+
 OutputForm outputForm;
 
 void resetConversionState()

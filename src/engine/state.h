@@ -32,6 +32,13 @@ extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened
 extern std::int64_t warnedRegionAt;   // the region last warned of for a paragraph end (its regionOpenedAt), -1 for none
 extern RegionWarnings regionWarnings; // the warnings of bars that do not pair up: region_warnings.cpp
 
+// Whether the shortcuts run: the plain-copy loops and the region-letter
+// loop, which decide runs of bytes straight from the input buffer. Off,
+// every byte goes through readChar and its handler one at a time, and the
+// output must be the same (the fuzz target compares the two). A mode of the
+// process, not of one conversion: set by useFastPaths, kept across resets.
+extern bool fastPaths;
+
 extern OutputForm outputForm; // how target codes and copied bytes are written: set by convertDocument, read by src/output/
 
 // Puts every variable above to its value at the start of a conversion:
