@@ -57,11 +57,20 @@ inline void skipChars(std::size_t count)
     inputStream.next += count;
 }
 
+// The room the output keeps for the rest of the input buffer, one byte per
+// unread byte and what a chunk stores past its bytes: what a write that
+// makes more bytes than it read must leave when it makes room
+// (output/output_stream.h).
+inline std::size_t roomForTheRest()
+{
+    return std::size_t(inputStream.end - inputStream.next) + outputOverStore;
+}
+
 // Write one byte (0..255) to the output, a byte of the input that is not
 // converted: as read, or decoded where the output is UTF-8 text.
 inline void writeByte(CharValue byte)
 {
-    writeCopiedByte(outputStream, outputForm, static_cast<unsigned char>(byte));
+    writeCopiedByte(outputStream, outputForm, static_cast<unsigned char>(byte), roomForTheRest());
 }
 
 // Write one target code (0..255), the code of a letter the converter has
@@ -69,16 +78,19 @@ inline void writeByte(CharValue byte)
 // (src/output/target_output.h).
 inline void writeCode(CharValue code)
 {
-    writeTargetCode(outputStream, outputForm, static_cast<unsigned char>(code));
+    writeTargetCode(outputStream, outputForm, static_cast<unsigned char>(code), roomForTheRest());
 }
 
 // Room for a run written at a held position in `form`: what the rest of
 // the input buffer, and the `held` bytes read before it that the run
 // writes too, can become. Made once, before the run takes the position.
+// Where the form makes no more bytes than it reads (font codes, copied
+// RTF), the room kept is enough.
 template <OutputForm form>
 inline void reserveRun(std::size_t held)
 {
-    reserveOutput(outputStream, runRoom(form, std::size_t(inputStream.end - inputStream.next), held));
+    if constexpr (runGrowth(form) > 1)
+        reserveOutput(outputStream, runRoom(form, std::size_t(inputStream.end - inputStream.next), held));
 }
 
 // The bytes of `word` that are '|' or a backslash, as the top bit of each

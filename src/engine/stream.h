@@ -3,13 +3,15 @@
 // The converter reads its input one byte at a time and writes a few bytes at a
 // time, so both ends go through large buffers of their own: no locking, no
 // formatted writes, no allocation. The output buffer is written out each
-// time the input buffer is refilled. Every write makes room first
-// (reserveOutput, output/output_stream.h): a byte or a letter written
-// through the door for itself, and a run written at a held position (the
-// plain copies, the region letters) once, for what the rest of the input
-// buffer can become (runGrowth, output_form.h), so that its bytes need no
-// check each. The buffer holds that much for a whole input buffer, so such
-// a run never finds too little room right after a refill.
+// time the input buffer is refilled, and keeps room for a byte per unread
+// byte (output/output_stream.h). Every write that can make more bytes than
+// it reads makes room first (reserveOutput): a decoded byte or a letter
+// written through the door for itself, and a run written at a held
+// position (the plain copies, the region letters) once, for what the rest
+// of the input buffer can become (runGrowth, output_form.h), so that its
+// bytes need no check each. The buffer holds that much for a whole input
+// buffer, so such a run never finds too little room right after a refill,
+// and a form that makes no more than it reads never needs to make room.
 #pragma once
 
 #include <cstddef>

@@ -237,7 +237,9 @@ void FontRtfReader::put(unsigned char c)
         held_ += char(c);
         return;
     }
-    reserveOutput(outputStream, 1);
+    // Not always a byte just read (a font entry rewritten): room as for
+    // any byte that may be more than was read.
+    reserveOutput(outputStream, 1 + roomForTheRest());
     *outputStream.next++ = static_cast<OutputByte>(c);
 }
 
@@ -254,7 +256,8 @@ void FontRtfReader::putAll(std::string_view bytes)
     static_assert(piece <= outputBufferSize);
     for (std::size_t at = 0; at < bytes.size(); at += piece) {
         const std::size_t count = std::min(piece, bytes.size() - at);
-        reserveOutput(outputStream, count);
+        // Held bytes were read before: room for them and for the rest.
+        reserveOutput(outputStream, count + roomForTheRest());
         std::memcpy(outputStream.next, bytes.data() + at, count);
         outputStream.next += count;
     }
@@ -268,7 +271,7 @@ void FontRtfReader::putDecoded(const RtfGroup &form)
         held_.append(form.bytes, form.length);
         return;
     }
-    reserveOutput(outputStream, sizeof form.bytes);
+    reserveOutput(outputStream, sizeof form.bytes + roomForTheRest());
     std::memcpy(outputStream.next, form.bytes, sizeof form.bytes);
     outputStream.next += form.length;
 }

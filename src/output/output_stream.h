@@ -1,10 +1,13 @@
 // The output buffer and its way to the sink. The engine owns the buffer
-// and says how large it is (engine/stream.h). Every write makes room for
-// what it may store before it stores it (reserveOutput): the writers of
-// target_output.h for each byte or letter, and the engine's runs at a held
-// position once for the whole run. So no form can overrun the buffer, and
-// the engine still writes the buffer out at each refill, as the input
-// flows.
+// and says how large it is (engine/stream.h), and writes it out at each
+// refill, as the input flows. The buffer always has room for a byte per
+// byte of the input buffer not yet read, and for what a chunk of the
+// plain copy stores past its bytes: so a write that makes no more bytes
+// than it has read just stores them. Every write that can make more makes
+// room first (reserveOutput), for its own bytes and for that room kept:
+// the writers of target_output.h for a decoded byte or a Unicode letter,
+// and the engine's runs at a held position once for the whole run. So no
+// form, with any growth, can overrun the buffer.
 #pragma once
 
 #include <cstddef>

@@ -83,31 +83,34 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 // decoded from Windows-1252 (a character without a Windows-1252 byte as it
 // was read), otherwise as read. ASCII is the same in every
 // form, so the form is only asked for the bytes above it.
-inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte)
+//
+// A write that makes no more bytes than it has read needs no room of its
+// own: the room for a byte per unread byte is kept (output_stream.h). One
+// that makes more (a decoded byte, a Unicode letter) makes room for its
+// bytes and for that, `rest`, first.
+inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte, std::size_t rest)
 {
     if (byte >= 0x80 && form == OutputForm::utf8Text) {
-        reserveOutput(stream, sizeof(Utf8Bytes));
+        reserveOutput(stream, sizeof(Utf8Bytes) + rest);
         stream.next = putCopiedByte<OutputForm::utf8Text>(stream.next, byte);
         return;
     }
-    reserveOutput(stream, 1);
     *stream.next++ = static_cast<OutputByte>(byte);
 }
 
 // The letter of a target code in a Unicode form: UTF-8, or an RTF group
 // (unicode_letters.cpp, beside the table of letters).
-void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code);
+void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest);
 
 // The door for target codes: a code (0..255) the converter has decided on,
 // as the font's byte, or as the Unicode letter it stands for.
-inline void writeTargetCode(OutputStream &stream, OutputForm form, unsigned char code)
+inline void writeTargetCode(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest)
 {
     if (form == OutputForm::fontCodes) {
-        reserveOutput(stream, 1);
         *stream.next++ = static_cast<OutputByte>(code);
         return;
     }
-    writeUnicodeLetter(stream, form, code);
+    writeUnicodeLetter(stream, form, code, rest);
 }
 
 // Whether the output keeps the font's positions: only then are the RTF

@@ -36,15 +36,15 @@ static_assert(rtfOf(0x1E5B).length == 13 && rtfOf(0x0101).length == 12);
 
 extern const std::array<Utf8Bytes, 256> utf8Letters = utf8LetterEntries;
 
-void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code)
+void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest)
 {
     if (form == OutputForm::utf8Text) {
-        reserveOutput(stream, sizeof(Utf8Bytes));
+        reserveOutput(stream, sizeof(Utf8Bytes) + rest);
         stream.next = putTargetCode<OutputForm::utf8Text>(stream.next, code);
         return;
     }
     const RtfGroup &group = rtfLetters[code];
-    reserveOutput(stream, sizeof group.bytes);
+    reserveOutput(stream, sizeof group.bytes + rest);
     std::memcpy(stream.next, group.bytes, sizeof group.bytes);
     stream.next += group.length;
 }
