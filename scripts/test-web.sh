@@ -38,8 +38,10 @@ cmake -S . -B build-web/node-tests -DCMAKE_BUILD_TYPE=Release -DTIVLAR_WERROR=ON
 cmake --build build-web/node-tests -j"$jobs" --target tivlar_tests
 # The rows about the process and the system (signals, /dev/stdout, /proc,
 # umask) are the native build's; the conversions are the same program's.
+# The bound on an office document's memory is measured on the process,
+# which here is Node, engine and all.
 build-web/node-tests/tests/tivlar_tests --gtest_brief=1 \
-  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*:Office.*:Rows/PartConversion.*:Rows/Refusal.*'
+  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*:Office.*:Rows/PartConversion.*:Rows/Refusal.*-Office.LargePartConvertsInBoundedMemory'
 
 echo "== the WebAssembly program under Node: the benchmark workloads"
 work=build-web/workloads
