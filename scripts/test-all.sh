@@ -51,6 +51,18 @@ mkdir -p build-fuzz/corpus
 build-fuzz/tivlar_fuzz -max_total_time="${TIVLAR_FUZZ_SECONDS:-60}" -timeout=5 -print_final_stats=1 \
   -artifact_prefix=build-fuzz/ \
   build-fuzz/corpus fuzz/seeds
+
+echo "== fuzzing (the same, 67-byte buffers, ${TIVLAR_FUZZ_SECONDS:-60} s / 2)"
+# The fast path of the --from-font RTF reader takes a control word only
+# where the buffer holds its longest form (49 bytes), which 13-byte buffers
+# never do: this run goes through it, from the corpus the run above grew.
+cmake -S . -B build-fuzz-67 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_FUZZ=ON -DTIVLAR_TESTS=OFF -DTIVLAR_BUFFER_SIZE=67
+cmake --build build-fuzz-67 -j"$jobs" --target tivlar_fuzz
+mkdir -p build-fuzz-67/corpus
+build-fuzz-67/tivlar_fuzz -max_total_time="$(( ${TIVLAR_FUZZ_SECONDS:-60} / 2 ))" -timeout=5 -print_final_stats=1 \
+  -artifact_prefix=build-fuzz-67/ \
+  build-fuzz-67/corpus build-fuzz/corpus fuzz/seeds
 # Office documents: the ZIP records and the XML scanner, seeded with the
 # fixture documents and a few parts.
 cmake --build build-fuzz -j"$jobs" --target tivlar_office_fuzz

@@ -804,6 +804,9 @@ TEST(UnicodeConversion, FontReplaced)
          "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: the document has no "
          "font named Gentium; its fonts are Arial (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
         {{"-u", "--font", "Pradix"}, "|aa| caf\xE9", "ā café", 0, ""},
+        {{"-u", "--font", "Pradix"}, "{\\rtf1{\\info{\\title |aa|}}{\\fonttbl{\\f1\\fcharset2 Pradix;}}|aa|}", "", 1,
+         "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: a '|' before the end "
+         "of its font table, where -u would open a coded region; convert it with -u alone\n"},
     };
     for (const Row &row : rows) {
         ScratchFolder folder;

@@ -619,8 +619,9 @@ bool mayChangeWhatFollows(unsigned char first, unsigned char second)
 void FontRtfReader::copyFast()
 {
     // The longest construct taken here, from its backslash: a word of 32
-    // letters, a sign and 10 digits, and the space after it.
-    constexpr std::size_t longestTaken = 1 + 32 + 1 + 10 + 1;
+    // letters, a sign and 10 digits, the space after it, and a Unicode
+    // escape's fallback, a hex escape.
+    constexpr std::size_t longestTaken = 1 + 32 + 1 + 10 + 1 + 4;
     if (!fastPathHolds())
         return;
     const unsigned char *in = nullptr;
@@ -762,8 +763,33 @@ void FontRtfReader::copyFast()
             ++at;
         if (negative)
             number = -number;
-        if (decodedText && hasNumber && name == "u")
-            break; // its fallback must be followed: the handler takes it
+        if (decodedText && hasNumber && name == "u") {
+            // Its fallback, in the usual form: one character, a hex escape or
+            // a byte of text. Anything else is the handler's.
+            std::size_t fallback = 0;
+            if (at[0] == '\\' && at[1] == '\'')
+                fallback = 4;
+            else if (at[0] != '\\' && at[0] != '{' && at[0] != '}' && at[0] != '\r' && at[0] != '\n')
+                fallback = 1;
+            if (group_.fallbackCount != 1 || fallback == 0)
+                break;
+            groupStart = false;
+            const long character = number < 0 ? number + 65536 : number;
+            const unsigned char *const next = at + fallback;
+            if (character >= 0xF000 && character <= 0xF0FF) {
+                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
+                in = next;
+                makeRoom(sizeof form);
+                std::memcpy(out, &form, sizeof form);
+                out += form.length;
+            } else {
+                const std::size_t taken = std::size_t(next - in);
+                std::memcpy(out, in, taken);
+                in = next;
+                out += taken;
+            }
+            continue;
+        }
         // Outside the decoded text a fallback is copied as any text is.
         const bool atGroupStart = groupStart;
         groupStart = false;

@@ -107,6 +107,14 @@ ConversionResult convertReplacingFont(ByteSource source, ByteSink sink, const Fr
     const ConversionResult read = convertFromFont({readRecording, &recording}, {discard, nullptr}, fontTable, outcome);
     if (!outcome.refusal.empty() || !read.succeeded())
         return read;
+    // The converter copies what comes before the first '|' as it is; a '|'
+    // before the font table's end would open a coded region there.
+    if (outcome.header.find('|') != std::string::npos) {
+        outcome.notes.clear();
+        outcome.refusal = "a '|' before the end of its font table, where -u would open a coded region; "
+                          "convert it with -u alone";
+        return read;
+    }
 
     Replay replay{recording.bytes, 0, source};
     Splicing splicing{sink, outcome, {}, outcome.header.empty()};
