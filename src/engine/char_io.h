@@ -374,14 +374,14 @@ inline void copyPlainTextWith(CharValue first)
         }
         // A hex escape: as translateEscapeOutside.
         const unsigned char digit1 = in[2];
-        if (digit1 < 'a' || digit1 > 'f') {
+        if (!beginsEscapePair(digit1)) {
             out[2] = static_cast<OutputByte>(digit1);
             in += 3;
             out += 3;
             continue;
         }
         const unsigned char digit2 = in[3];
-        const auto &written = outsidePairs[std::size_t(digit1 - 'a') * 256 + digit2];
+        const auto &written = outsidePairs[escapePairAt(digit1, digit2)];
         out[2] = static_cast<OutputByte>(written[0]);
         out[3] = static_cast<OutputByte>(written[1]);
         in += 4;

@@ -10,9 +10,9 @@
 namespace {
 
 // Every pair of both tables starts with one of a-f, so a row is found in
-// one step by (first - 'a', second): the index holds the row's number plus
-// one, 0 for no row. It is built from the rows (escape_rows.h) when compiling.
-using PairIndex = std::array<std::uint8_t, 6 * 256>;
+// one step at escapePairAt: the index holds the row's number plus one, 0
+// for no row. It is built from the rows (escape_rows.h) when compiling.
+using PairIndex = std::array<std::uint8_t, escapePairCount>;
 static_assert(std::size(insideRows) < 255 && std::size(outsideRows) < 255);
 
 template <typename Rows>
@@ -20,9 +20,9 @@ constexpr PairIndex indexPairs(const Rows &rows)
 {
     PairIndex index{};
     for (std::size_t row = 0; row < std::size(rows); ++row) {
-        const int first = rows[row].input[0] - 'a';
-        const int second = static_cast<unsigned char>(rows[row].input[1]);
-        index[std::size_t(first * 256 + second)] = std::uint8_t(row + 1);
+        const auto first = static_cast<unsigned char>(rows[row].input[0]);
+        const auto second = static_cast<unsigned char>(rows[row].input[1]);
+        index[escapePairAt(first, second)] = std::uint8_t(row + 1);
     }
     return index;
 }
@@ -50,9 +50,9 @@ constexpr EscapePairs pairOutputs(const Rows &rows, const PairIndex &index)
 template <typename Rows>
 const EscapeRow *findRow(const Rows &rows, const PairIndex &index, unsigned char first, unsigned char second)
 {
-    if (first < 'a' || first > 'f')
+    if (!beginsEscapePair(first))
         return nullptr;
-    const int row = index[std::size_t((first - 'a') * 256 + second)];
+    const int row = index[escapePairAt(first, second)];
     return row == 0 ? nullptr : &rows[std::size_t(row - 1)];
 }
 
@@ -78,7 +78,8 @@ constexpr CodeDigits codeDigits(const Rows &rows, const PairIndex &index)
     constexpr const char *hex = lowerHexDigits;
     CodeDigits digits{};
     for (std::size_t code = 0xa0; code < digits.size(); ++code) {
-        const std::size_t row = index[std::size_t(hex[code >> 4] - 'a') * 256 + std::uint8_t(hex[code & 15])];
+        const std::size_t row = index[escapePairAt(static_cast<unsigned char>(hex[code >> 4]),
+                                                   static_cast<unsigned char>(hex[code & 15]))];
         if (row != 0) {
             const char *output = rows[row - 1].output;
             digits[code] = {static_cast<unsigned char>(output[0]), static_cast<unsigned char>(output[1])};

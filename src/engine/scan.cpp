@@ -62,9 +62,7 @@ void translateEscape()
         return;
     }
     const auto first = static_cast<unsigned char>(firstRead);
-    // Only a lower-case a-f can begin a pair of the tables; anything else is
-    // consumed alone, and what follows it is ordinary input again.
-    if (first < 'a' || first > 'f') {
+    if (!beginsEscapePair(first)) {
         writeEscapeStart();
         writeByte(first);
         return;
