@@ -34,6 +34,8 @@ struct Conversion {
     std::string output;
     std::int64_t count;
     bool endedAfterVowel;
+    bool warnedNeverClosed; // among the warnings: a region the input ends in
+    bool warningsAllKept;   // no more warnings than are kept, so the one above would be among them
 };
 
 enum class Output { fontCodes, unicode };
@@ -46,7 +48,12 @@ Conversion convertOnce(std::string_view input, Output form)
                                                  form == Output::unicode ? LetterForm::unicode : LetterForm::fontCodes);
     if (!result.succeeded())
         fail("memory is read and written without error");
-    return {output, result.bytesRead, result.endedOnWaitingVowel};
+    const RegionWarnings &warnings = result.regionWarnings;
+    bool neverClosed = false;
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i)
+        neverClosed = neverClosed || warnings.kept[i].kind == RegionWarning::neverClosed;
+    return {output, result.bytesRead, result.endedOnWaitingVowel, neverClosed,
+            warnings.count <= std::int64_t(keptRegionWarnings)};
 }
 
 // Every conversion runs twice: with the shortcuts that decide runs of bytes
@@ -58,7 +65,8 @@ Conversion convert(std::string_view input, Output form = Output::fontCodes)
     useFastPaths(false);
     const Conversion slow = convertOnce(input, form);
     useFastPaths(true);
-    if (slow.output != fast.output || slow.count != fast.count || slow.endedAfterVowel != fast.endedAfterVowel)
+    if (slow.output != fast.output || slow.count != fast.count || slow.endedAfterVowel != fast.endedAfterVowel ||
+        slow.warnedNeverClosed != fast.warnedNeverClosed || slow.warningsAllKept != fast.warningsAllKept)
         fail(form == Output::unicode ? "the shortcuts change nothing in Unicode output"
                                      : "the shortcuts change nothing in font codes");
     return fast;
@@ -116,7 +124,9 @@ std::size_t unicodeEscapeLength(std::string_view input, std::size_t from, bool r
     return 0;
 }
 
-bool endsOnWaitingVowel(std::string_view input)
+// Also whether it ends inside a region at all (`insideRegion`), for the
+// warning of a region that is never closed.
+bool endsOnWaitingVowel(std::string_view input, bool *insideRegion = nullptr)
 {
     const std::size_t size = input.size();
     auto at = [&](std::size_t i) { return i < size ? static_cast<unsigned char>(input[i]) : -1; };
@@ -152,8 +162,11 @@ bool endsOnWaitingVowel(std::string_view input)
         } else if (!region) {
             ++i;
         } else if (isVowel(c)) {
-            if (i + 1 == size)
+            if (i + 1 == size) {
+                if (insideRegion != nullptr)
+                    *insideRegion = true;
                 return true;
+            }
             // Doubled: the same vowel, or a capital and its small letter.
             const int next = at(i + 1);
             i += next == c || (c <= 'Z' && next == c + 32) ? 2 : 1;
@@ -168,6 +181,8 @@ bool endsOnWaitingVowel(std::string_view input)
             ++i;
         }
     }
+    if (insideRegion != nullptr)
+        *insideRegion = region;
     return false;
 }
 
@@ -438,8 +453,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("an input without '|' and backslash is copied unchanged");
     // The early end comes exactly when the input ends in a region on a vowel
     // awaiting its partner, and writes that vowel as it is.
-    if (run.endedAfterVowel != endsOnWaitingVowel(input))
+    bool endsInRegion = false;
+    if (run.endedAfterVowel != endsOnWaitingVowel(input, &endsInRegion))
         fail("the early end comes exactly at a vowel awaiting its partner at the end of a region");
+    // A region the input ends in is warned of as never closed, and no other.
+    if (run.warningsAllKept && run.warnedNeverClosed != endsInRegion)
+        fail("the warning of a region never closed comes exactly where the input ends in a region");
     if (run.endedAfterVowel &&
         (size == 0 || run.output.empty() || run.output.back() != input.back() ||
          std::strchr("aeiouAEIOU", input.back()) == nullptr))
