@@ -185,7 +185,8 @@ bool fail(XmlScanner &scanner, const char *why)
     return false;
 }
 
-// One byte of markup outside character data; false on a fault.
+// One byte of markup outside character data; false on a fault. The byte
+// itself is the caller's to write: `markup` holds what came before it.
 bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
 {
     switch (scanner.state) {
@@ -314,7 +315,6 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
     default:
         break;
     }
-    markup += static_cast<char>(byte);
     return true;
 }
 
@@ -403,8 +403,25 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
                  unsigned char *&text, unsigned char *textEnd)
 {
     const unsigned char *const textStart = text;
+    // Markup is written a run at a time: from here to `in`, where it is not
+    // yet in `markup`.
+    const unsigned char *markupFrom = nullptr;
+    auto markMarkup = [&] {
+        if (markupFrom == nullptr)
+            markupFrom = in;
+    };
+    auto writeMarkup = [&] {
+        if (markupFrom != nullptr)
+            markup.append(reinterpret_cast<const char *>(markupFrom), std::size_t(in - markupFrom));
+        markupFrom = nullptr;
+    };
+    auto stop = [&](ScanStop why) {
+        writeMarkup();
+        return why;
+    };
     while (in < end) {
         if (scanner.state == content && inText(scanner)) {
+            writeMarkup();
             // Text: plain ASCII copied as it stands, the rest one by one.
             if (textEnd - text < std::ptrdiff_t(longestEncodedCharacter))
                 return ScanStop::textFull;
@@ -416,8 +433,8 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
                 }
                 if (text != textStart)
                     return ScanStop::textEnded;
+                markMarkup();
                 ++in;
-                markup += '<';
                 scanner.state = tagStart;
                 continue;
             }
@@ -456,59 +473,66 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
             continue;
         }
         if (scanner.state == textCdata) {
+            writeMarkup();
             if (!readCdataText(scanner, *in, text, textEnd))
                 return scanner.fault != nullptr ? ScanStop::fault : ScanStop::textFull;
             ++in;
             continue;
         }
         if (scanner.state == content) {
-            const unsigned char *run = in;
-            while (run < end && *run != '<' && *run != '&')
-                ++run;
-            markup.append(reinterpret_cast<const char *>(in), std::size_t(run - in));
-            in = run;
+            markMarkup();
+            while (in < end && *in != '<' && *in != '&')
+                ++in;
             if (in == end)
                 break;
-            markup += static_cast<char>(*in);
             scanner.state = *in == '<' ? tagStart : reference;
             scanner.reference.clear();
             ++in;
             continue;
         }
         if (scanner.state == reference) {
-            const unsigned char byte = *in++;
             const bool ofText = inText(scanner);
+            if (ofText)
+                writeMarkup();
+            else
+                markMarkup();
+            const unsigned char byte = *in++;
             if (byte == ';') {
                 const char32_t c = referenced(scanner.reference);
                 if (c == 0) {
                     scanner.fault = foreignEntity;
-                    return ScanStop::fault;
+                    return stop(ScanStop::fault);
                 }
                 if (ofText)
                     writeText(scanner, c, text);
-                else
-                    markup += ';';
                 scanner.state = content;
                 continue;
             }
             if (scanner.reference.size() >= longestReference || byte == '<' || byte == '&') {
                 scanner.fault = foreignEntity;
-                return ScanStop::fault;
+                return stop(ScanStop::fault);
             }
             scanner.reference += static_cast<char>(byte);
-            if (!ofText)
-                markup += static_cast<char>(byte);
             continue;
         }
+        markMarkup();
         if (const std::size_t run = plainMarkupRun(scanner, in, end); run > 0) {
-            markup.append(reinterpret_cast<const char *>(in), run);
             in += run;
             continue;
         }
+        // What reads the markup written so far sees all of it: the end of a
+        // start tag (where xml:space may go), and a CDATA section opening
+        // in text (whose delimiters go).
+        if (*in == '>' || scanner.state == bang) {
+            writeMarkup();
+            markMarkup();
+        }
         if (!readMarkup(scanner, *in++, markup))
-            return ScanStop::fault;
+            return stop(ScanStop::fault);
+        if (scanner.state == textCdata)
+            markupFrom = nullptr; // the '[' that opened it
     }
-    return ScanStop::inputUsed;
+    return stop(ScanStop::inputUsed);
 }
 
 const char *endXml(const XmlScanner &scanner)
