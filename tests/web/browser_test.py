@@ -14,7 +14,8 @@ page opened from disk (file://), as a user opens the downloaded zip.
   the switch, and the copy button puts them on the clipboard;
 - every control has a name and is reached with the Tab key, text contrast
   is at least 4.5:1, nothing scrolls sideways at 360 px or at 200% zoom;
-- no console error, and no request for anything but the page's own files.
+- no console error, and no request for anything but the page's own files,
+  opened from disk and served by a web server.
 
 Screenshots at desktop and phone widths go to OUTPUT_DIR. Exit status 0
 when every check holds, 1 otherwise, each failure named.
@@ -338,10 +339,9 @@ def check_layout(driver):
     driver.execute_cdp_cmd("Emulation.clearDeviceMetricsOverride", {})
 
 
-def check_console_and_network(driver):
+def check_console_and_network(driver, page):
     errors = [entry for entry in driver.get_log("browser") if entry["level"] == "SEVERE"]
     check(not errors, f"no console error {errors}")
-    page = "file://" + site + "/"
     foreign = []
     for entry in driver.get_log("performance"):
         message = json.loads(entry["message"])["message"]
@@ -350,6 +350,36 @@ def check_console_and_network(driver):
             if not (url.startswith(page) or url.startswith("blob:") or url.startswith("data:")):
                 foreign.append(url)
     check(not foreign, f"no request beyond the page's own files {foreign}")
+
+
+def check_served(driver):
+    # The same folder from a web server (any static host serves it as files).
+    import http.server
+    import threading
+
+    class Quiet(http.server.SimpleHTTPRequestHandler):
+        def __init__(self, *arguments, **options):
+            super().__init__(*arguments, directory=site, **options)
+
+        def log_message(self, *arguments):
+            pass
+
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+    threading.Thread(target=server.serve_forever, daemon=True).start()
+    try:
+        driver.get_log("browser")
+        driver.get_log("performance")
+        base = f"http://127.0.0.1:{server.server_port}/"
+        driver.get(base + "index.html")
+        check(wait_for(lambda: pad_text(driver) == "kṛṣṇā"), "served from a web server, the pad converts")
+        path = os.path.join(source, "samples", "sample.rtf")
+        items = choose(driver, [path], True)
+        _, expected, _ = native_output(path, True)
+        check(len(items) == 1 and downloaded(driver, items[0], "sample-unicode.rtf") == expected,
+              "served from a web server, a document converts")
+        check_console_and_network(driver, base)
+    finally:
+        server.shutdown()
 
 
 driver = start_browser()
@@ -362,7 +392,8 @@ try:
     check_progress(driver)
     check_accessibility(driver)
     check_layout(driver)
-    check_console_and_network(driver)
+    check_console_and_network(driver, "file://" + site + "/")
+    check_served(driver)
 finally:
     driver.quit()
     shutil.rmtree(work, ignore_errors=True)
