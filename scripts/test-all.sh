@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test: the release build with g++, the same tests
 # under AddressSanitizer and UndefinedBehaviorSanitizer with clang and tiny
-# buffers (so every buffer boundary is crossed), again with buffers of a few
+# buffers (so every buffer boundary is crossed) and the portable copy, again
+# with buffers of a few
 # copy chunks, with and without the SSSE3 copy, a bounded fuzz run, the
 # Windows build with its tests under Wine, and the web page with its tests
 # under Node and in headless Chromium.
@@ -16,9 +17,12 @@ cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_COMPILER=g++ -DTIVLAR
 cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-echo "== sanitizer build (clang, address and undefined, 13-byte buffers)"
+echo "== sanitizer build (clang, address and undefined, 13-byte buffers, portable copy)"
+# The portable copy, a word of eight bytes at a time, is what processors
+# without SSE2 run; its words run whole in 13 bytes, where the sixteen-byte
+# chunks of SSE2 never do (the builds below and the fuzz run take those).
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
-  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_BUFFER_SIZE=13
+  -DTIVLAR_WERROR=ON -DTIVLAR_SANITIZE=ON -DTIVLAR_BUFFER_SIZE=13 -DTIVLAR_SIMD=OFF
 cmake --build build-sanitize -j"$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   ctest --test-dir build-sanitize -j"$jobs" --output-on-failure

@@ -6,7 +6,11 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
+// The one SIMD copy: SSE2, which every x86-64 processor has. Elsewhere, and
+// with TIVLAR_SIMD=OFF (which the tests build, so that it runs), the one
+// portable copy, a word at a time.
+#if defined(__SSE2__) && !defined(TIVLAR_NO_SIMD)
+#define TIVLAR_SSE2_COPY 1
 #include <emmintrin.h>
 #endif
 
@@ -93,6 +97,21 @@ inline void reserveRun(std::size_t held)
         reserveOutput(outputStream, runRoom(form, std::size_t(inputStream.end - inputStream.next), held));
 }
 
+// A word loaded from memory with its first byte as the lowest, whichever
+// order the processor keeps, so that counting from the lowest bit finds
+// the first byte.
+constexpr std::uint64_t firstByteLowest(std::uint64_t word)
+{
+    if constexpr (std::endian::native == std::endian::little) {
+        return word;
+    } else {
+        std::uint64_t reversed = 0;
+        for (int i = 0; i < 8; ++i, word >>= 8)
+            reversed = reversed << 8 | (word & 0xFF);
+        return reversed;
+    }
+}
+
 // The bytes of `word` that are '|' or a backslash, as the top bit of each
 // such byte; the lowest bit set marks the first of them exactly (the higher
 // ones may be off, through the borrow of the subtraction). The two bytes,
@@ -135,7 +154,7 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
 {
     constexpr bool highBytesToo = stopsAt == CopyStops::highBytesToo || stopsAt == CopyStops::bracesAndHighBytes;
     constexpr bool bracesToo = stopsAt == CopyStops::bracesToo || stopsAt == CopyStops::bracesAndHighBytes;
-#if defined(__SSE2__)
+#if defined(TIVLAR_SSE2_COPY)
     static_assert(plainCopyWidth >= sizeof(__m128i));
     // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
     // bit 5 set, exactly the '|' and the backslash equal '|'. A byte's top
@@ -165,33 +184,29 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
         out += sizeof chunk;
     }
 #else
-    if constexpr (std::endian::native == std::endian::little) {
-        static_assert(plainCopyWidth >= sizeof(std::uint64_t));
-        constexpr std::uint64_t highs = 0x8080808080808080u;
-        for (;;) {
-            std::uint64_t word;
-            std::memcpy(&word, in, sizeof word);
-            std::memcpy(out, &word, sizeof word);
-            // The flags of barsAndBackslashes are exact up to its first
-            // stop, so the lowest of both kinds is the first stop exactly.
-            std::uint64_t stops = barsAndBackslashes(word);
-            if constexpr (bracesToo)
-                stops |= bracesAndBrackets(word);
-            if constexpr (highBytesToo)
-                stops |= word & highs;
-            if (stops != 0) {
-                const int plain = std::countr_zero(stops) / 8;
-                in += plain;
-                out += plain;
-                return;
-            }
-            in += sizeof word;
-            out += sizeof word;
+    static_assert(plainCopyWidth >= sizeof(std::uint64_t));
+    constexpr std::uint64_t highs = 0x8080808080808080u;
+    for (;;) {
+        std::uint64_t word;
+        std::memcpy(&word, in, sizeof word);
+        std::memcpy(out, &word, sizeof word);
+        // The flags of barsAndBackslashes are exact up to its first stop,
+        // so the lowest of both kinds is the first stop exactly, once the
+        // first byte in memory is the lowest of the word.
+        const std::uint64_t ordered = firstByteLowest(word);
+        std::uint64_t stops = barsAndBackslashes(ordered);
+        if constexpr (bracesToo)
+            stops |= bracesAndBrackets(ordered);
+        if constexpr (highBytesToo)
+            stops |= ordered & highs;
+        if (stops != 0) {
+            const int plain = std::countr_zero(stops) / 8;
+            in += plain;
+            out += plain;
+            return;
         }
-    } else {
-        while (*in != '|' && *in != '\\' && !(highBytesToo && *in > 0x7F) &&
-               !(bracesToo && (*in | 0x20) == '{') && !(bracesToo && (*in | 0x20) == '}'))
-            *out++ = static_cast<OutputByte>(*in++);
+        in += sizeof word;
+        out += sizeof word;
     }
 #endif
 }

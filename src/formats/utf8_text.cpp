@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TIVLAR_NO_SIMD)
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && (defined(__x86_64__) || defined(__i386__)) && defined(__GNUC__) && \
@@ -156,7 +156,7 @@ unsigned char engineByteOf(const unsigned char *at, std::size_t length)
 
 // Chunks of bytes looked at at once for bytes above 0x7F: sixteen with
 // SSE2, which every x86-64 processor has, a word of eight elsewhere.
-#if defined(__SSE2__)
+#if defined(__SSE2__) && !defined(TIVLAR_NO_SIMD)
 using Chunk = __m128i;
 Chunk loadChunk(const unsigned char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); }
 void storeChunk(unsigned char *at, Chunk chunk) { _mm_storeu_si128(reinterpret_cast<__m128i *>(at), chunk); }
