@@ -37,6 +37,12 @@ const std::vector<CommandLineCase> &commandLines()
     // line end of the RTF file or \pard, and more than three of them.
     const std::string overLines = "one\ntwo |k.r.s.naa.\nthree| |;siva.\r\n\n| |four x\n";
     const std::string rtfOverPar = "{\\rtf1 |.r\\par x| |\\pard y z\nw|}";
+    // Documents whose diacritical font cannot be told.
+    const std::string fontRefused = "\n\aError: no font of the document can be taken for the diacritical font.\n";
+    const std::string noSymbolFont = "{\\rtf1{\\fonttbl{\\f0 Times;}}x}";
+    const std::string twoSymbolFonts = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Pradix;}{\\f1\\fcharset2 Symbol;}}\\f0 \xE0}";
+    const std::string twoSymbolFontsListed = "Pradix (\\f0), Symbol (\\f1)";
+    const std::string barInFontTable = "{\\rtf1{\\fonttbl{\\f0 Pradix;}{\\f1 A|B;}}\\f0 |aa|}";
     const std::string fiveOpen = "|a\n|\n|b\n|\n|c\n|\n|d\n|\n|e\n|\n";
 
     // A folder of three files and an output folder, before and after.
@@ -131,6 +137,23 @@ const std::vector<CommandLineCase> &commandLines()
          "\n\aError: no font of the document can be taken for the diacritical font.\n"
          "tivlar: in: no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0); name the diacritical font with --font\n", 1,
          {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "earlier work"}}},
+        // The font is decided before the output is opened: a refused run
+        // leaves a file written in place (one of several names) as it was.
+        {"FromFontRefusalKeepsLinkedOutput", {{"in", noSymbolFont}, {"out", "earlier work"}, {"other", "= out"}}, {"--from-font", "in", "out"}, "", banner,
+         fontRefused + "tivlar: in: no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0); name the diacritical font with --font\n", 1,
+         {{"in", noSymbolFont}, {"out", "earlier work"}, {"other", "earlier work"}}},
+        {"FromFontUnknownFontKeepsLinkedOutput", {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "= out"}}, {"--from-font", "--font", "Nadir", "in", "out"}, "", banner,
+         fontRefused + "tivlar: in: the document has no font named Nadir; its fonts are " + twoSymbolFontsListed + "; name the diacritical font with --font\n", 1,
+         {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "earlier work"}}},
+        {"FromFontSeveralFontsKeepsLinkedOutput", {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "= out"}}, {"--from-font", "in", "out"}, "", banner,
+         fontRefused + "tivlar: in: more than one font of the document is declared with the symbol character set (\\fcharset2); its fonts are " + twoSymbolFontsListed + "; name the diacritical font with --font\n", 1,
+         {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "earlier work"}}},
+        {"UnicodeUnknownFontKeepsLinkedOutput", {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "= out"}}, {"-u", "--font", "Nadir", "in", "out"}, "", banner,
+         fontRefused + "tivlar: in: the document has no font named Nadir; its fonts are " + twoSymbolFontsListed + "; name the diacritical font with --font\n", 1,
+         {{"in", twoSymbolFonts}, {"out", "earlier work"}, {"other", "earlier work"}}},
+        {"UnicodeBarInFontTableKeepsLinkedOutput", {{"in", barInFontTable}, {"out", "earlier work"}, {"other", "= out"}}, {"-u", "--font", "Pradix", "in", "out"}, "", banner,
+         fontRefused + "tivlar: in: a '|' before the end of its font table, where -u would open a coded region; convert it with -u alone\n", 1,
+         {{"in", barInFontTable}, {"out", "earlier work"}, {"other", "earlier work"}}},
         {"Quiet", {{"in", "|aa|"}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"QuietBetweenTheNames", {{"in", "|aa|"}}, {"in", "--quiet", "out"}, "", "", "", 0, {{"in", "|aa|"}, {"out", aa}}},
         {"QuietKeepsErrors", {}, {"-q", "missing", "out"}, "", "", openError + "tivlar: missing: No such file or directory\n", 1, {}},

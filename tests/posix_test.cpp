@@ -75,6 +75,16 @@ const std::vector<CommandLineCase> &posixCommandLines()
         {"OutputFolderOutputLinkedToAnotherInput", {{"a", "|aa|"}, {"b", precious}, {"out", "<folder>"}, {"out/a", "= b"}}, {"-d", "out", "a", "b"}, "", banner + usage, twoNames + "tivlar: b and out/a are the same file\n", 1, {{"a", "|aa|"}, {"b", precious}, {"out", "<folder>"}, {"out/a", precious}}},
         // A file whose output cannot be written is named by its output.
         {"OutputFolderOutputIsAFolder", {{"a", "|aa|"}, {"b", "x"}, {"out", "<folder>"}, {"out/a", "<folder>"}}, {"-q", "-d", "out", "a", "b"}, "", "", "a: failed: out/a: Is a directory\n1 converted, 1 failed\n", 1, {{"a", "|aa|"}, {"b", "x"}, {"out", "<folder>"}, {"out/a", "<folder>"}, {"out/b", "x"}}},
+        // A refused run opens no output: a FIFO that nothing reads would
+        // hold it up, and a reader would see an empty document.
+        {"FromFontRefusalOpensNoFifo", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "<fifo>"}}, {"--from-font", "in", "out"}, "", banner,
+         "\n\aError: no font of the document can be taken for the diacritical font.\n"
+         "tivlar: in: no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0); name the diacritical font with --font\n", 1,
+         {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "<fifo>"}}},
+        {"UnicodeFontRefusalOpensNoFifo", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "<fifo>"}}, {"-u", "--font", "Pradix", "in", "out"}, "", banner,
+         "\n\aError: no font of the document can be taken for the diacritical font.\n"
+         "tivlar: in: the document has no font named Pradix; its fonts are Times (\\f0); name the diacritical font with --font\n", 1,
+         {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}}x}"}, {"out", "<fifo>"}}},
         {"QuietRunWritesNoReport", {{"a", "|aa|"}}, {"-q", "a", "b"}, "", "", "", 0, {{"a", "|aa|"}, {"b", aa}}, outputTo("/dev/full")},
     };
     // clang-format on

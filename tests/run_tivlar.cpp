@@ -11,6 +11,10 @@
 
 #include "run_process.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 const std::string banner = "\ntivlar, the diacritical text converter, by the tivlar developers\n"
                            "Version " TIVLAR_VERSION "\n\n";
 const std::string usage = "Converts a specially coded text into a text with appropriate\n"
@@ -76,12 +80,24 @@ void listInto(Contents &contents, const std::filesystem::path &folder, const std
         const std::string name = prefix + nameOf(entry.path().filename());
         if (entry.is_symlink())
             contents[name] = "-> " + nameOf(std::filesystem::read_symlink(entry.path()));
+        else if (entry.is_fifo())
+            contents[name] = "<fifo>";
         else if (entry.is_directory()) {
             contents[name] = "<folder>";
             listInto(contents, entry.path(), name + "/");
         } else
             contents[name] = readFile(nameOf(entry.path()));
     }
+}
+
+void makeFifo([[maybe_unused]] const std::string &path)
+{
+#ifdef _WIN32
+    ADD_FAILURE() << "no FIFO on this system: " << path;
+#else
+    if (mkfifo(path.c_str(), 0600) != 0)
+        ADD_FAILURE() << "cannot make the FIFO " << path;
+#endif
 }
 
 } // namespace
@@ -100,6 +116,8 @@ void makeContents(const std::string &folder, const Contents &contents)
         const std::string path = folder + "/" + name;
         if (what == "<folder>")
             std::filesystem::create_directory(pathOf(path));
+        else if (what == "<fifo>")
+            makeFifo(path);
         else if (what.rfind("-> ", 0) != 0 && what.rfind("= ", 0) != 0)
             writeFile(path, what);
     }

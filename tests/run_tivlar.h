@@ -61,8 +61,8 @@ RunResult runTivlar(const std::vector<std::string> &args, const std::string &fol
                     const std::optional<std::string> &input = std::nullopt, const Redirections &redirect = {});
 
 // What a folder holds, its subfolders' files included ("sub/name"): each
-// name with the bytes of its file, "<folder>" for a folder and "-> TARGET"
-// for a symbolic link.
+// name with the bytes of its file, "<folder>" for a folder, "-> TARGET"
+// for a symbolic link and "<fifo>" for a FIFO (POSIX systems only).
 using Contents = std::map<std::string, std::string>;
 Contents contentsOf(const std::string &folder);
 // Makes what `contents` describes in `folder`, in the same notation, and

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/font_ahead.h"
 #include "formats/input.h"
 #include "formats/unicode_font.h"
 #include "options.h"
@@ -133,6 +134,19 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
             closeFile(input);
         return openFailed(shownInput, opening);
     }
+    // The diacritical font decided from the font table before the output
+    // is touched, for the same reason.
+    FontsAhead ahead;
+    if (fromFont != nullptr) {
+        readFontsAhead(ahead, startedSource(opened), *fromFont, unicode);
+        if (!ahead.read.succeeded() || !ahead.fonts.refusal.empty()) {
+            if (!fromStandardInput)
+                closeFile(input);
+            if (!ahead.read.succeeded())
+                return {readWriteError, shownInput, ahead.read.readFailure};
+            return {fontRefused, shownInput, ahead.fonts.refusal};
+        }
+    }
 
     // A file the program may replace is written beside it under a new name
     // and renamed over it when complete: a failed or interrupted run, or
@@ -159,9 +173,10 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     ConversionResult result;
     std::string refusal;
     if (fromFont != nullptr && unicode) {
-        result = convertReplacingFont(startedSource(opened), fileSink(output), *fromFont, fonts);
+        fonts = ahead.fonts;
+        result = convertReplacingFont(ahead, fileSink(output));
     } else if (fromFont != nullptr) {
-        result = convertFromFont(startedSource(opened), fileSink(output), *fromFont, fonts);
+        result = convertFromFont(documentAgain(ahead), fileSink(output), *fromFont, fonts);
     } else {
         // An office document to standard output is assembled whole first,
         // so that one found damaged on the way leaves nothing written there.
@@ -201,12 +216,6 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
         if (!inputRead)
             return {readWriteError, shownInput, inputReason};
         return {readWriteError, shownOutput, outputReason};
-    }
-    // A document whose diacritical font cannot be told is refused whole:
-    // nothing of it has been written.
-    if (!fonts.refusal.empty()) {
-        dropTemporary();
-        return {fontRefused, shownInput, fonts.refusal};
     }
     if (plan.replace) {
         if (!renameOver(temporaryName, plan.target)) {
