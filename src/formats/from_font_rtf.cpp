@@ -634,21 +634,27 @@ void FontRtfReader::copyFast()
         inputStream.next = in;
         outputStream.next = out;
     };
+    // Room for a decoded character: where the buffer holds less than the
+    // rest of the input one for one and the character, it is made. That
+    // is while out - in stays within `roomBound`, reckoned as addresses
+    // once for the positions taken, since a plain copy moves both alike.
+    constexpr std::size_t decodedRoom = sizeof(RtfGroup);
+    static_assert(runGrowth(OutputForm::rtfGroups) == 1);
+    std::intptr_t roomBound = 0;
     const auto take = [&](std::size_t extra) {
         reserveOutput(outputStream,
                       runRoom(OutputForm::rtfGroups, std::size_t(inputStream.end - inputStream.next), 0) + extra);
         in = inputStream.next;
         end = inputStream.end;
         out = outputStream.next;
+        roomBound = std::intptr_t(outputStream.limit) - std::intptr_t(end) -
+                    std::intptr_t(runRoom(OutputForm::rtfGroups, 0, 0) + decodedRoom);
     };
     take(0);
-    // Room for a decoded character: where the buffer holds less than the
-    // rest of the input one for one and the character, it is made.
-    const auto makeRoom = [&](std::size_t extra) {
-        if (std::size_t(outputStream.limit - out) <
-            runRoom(OutputForm::rtfGroups, std::size_t(end - in), 0) + extra) {
+    const auto makeRoom = [&] {
+        if (std::intptr_t(out) - std::intptr_t(in) > roomBound) {
             hand();
-            take(extra);
+            take(decodedRoom);
         }
     };
     // A group's start counts only while its first construct has not come:
@@ -692,7 +698,7 @@ void FontRtfReader::copyFast()
                 ++in;
                 groupStart = false;
                 const RtfGroup &form = fontCodePageRtf[c];
-                makeRoom(sizeof form);
+                makeRoom();
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
                 continue;
@@ -712,7 +718,7 @@ void FontRtfReader::copyFast()
             if (decodedText && high >= 0 && low >= 0) {
                 const RtfGroup &form = fontCodePageRtf[std::size_t(high * 16 + low)];
                 in += 4;
-                makeRoom(sizeof form);
+                makeRoom();
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -763,7 +769,10 @@ void FontRtfReader::copyFast()
             ++at;
         if (negative)
             number = -number;
-        if (decodedText && hasNumber && name == "u") {
+        // The words the fast path acts on itself are told by their one
+        // letter, without comparing strings.
+        const bool oneLetter = name.size() == 1;
+        if (decodedText && hasNumber && oneLetter && name[0] == 'u') {
             // Its fallback, in the usual form: one character, a hex escape or
             // a byte of text. Anything else is the handler's.
             std::size_t fallback = 0;
@@ -779,7 +788,7 @@ void FontRtfReader::copyFast()
             if (character >= 0xF000 && character <= 0xF0FF) {
                 const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
                 in = next;
-                makeRoom(sizeof form);
+                makeRoom();
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -799,6 +808,13 @@ void FontRtfReader::copyFast()
             std::memcpy(out, in, taken);
         in = at;
         out += taken;
+        // \fN, the commonest word that changes what follows: its group is
+        // no font table here and it opens no destination.
+        if (oneLetter && name[0] == 'f') {
+            setFont(number);
+            decodedText = group_.decoded && group_.place == Place::text;
+            continue;
+        }
         // Only \bin reads or writes through the streams; the other words
         // change the group's formatting.
         if (name == "bin") {
