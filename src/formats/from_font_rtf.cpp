@@ -276,11 +276,16 @@ void FontRtfReader::putDecoded(const RtfGroup &form)
     outputStream.next += form.length;
 }
 
-bool FontRtfReader::decodes(long font) const
+// A document mostly has one entry of the diacritical font: a plain loop,
+// inlined into the fast path's \fN.
+inline bool FontRtfReader::decodes(long font) const
 {
     if (font == defaultFont)
         font = deff_;
-    return std::find(decodedFonts_.begin(), decodedFonts_.end(), font) != decodedFonts_.end();
+    for (const long decoded : decodedFonts_)
+        if (decoded == font)
+            return true;
+    return false;
 }
 
 void FontRtfReader::setFont(long number)
@@ -641,12 +646,16 @@ void FontRtfReader::copyFast()
     constexpr std::size_t decodedRoom = sizeof(RtfGroup);
     static_assert(runGrowth(OutputForm::rtfGroups) == 1);
     std::intptr_t roomBound = 0;
+    // The last position where a construct of `longestTaken` bytes is all
+    // input, as an address: it may lie before the buffer's start.
+    std::intptr_t lastTaken = 0;
     const auto take = [&](std::size_t extra) {
         reserveOutput(outputStream,
                       runRoom(OutputForm::rtfGroups, std::size_t(inputStream.end - inputStream.next), 0) + extra);
         in = inputStream.next;
         end = inputStream.end;
         out = outputStream.next;
+        lastTaken = std::intptr_t(end) - std::intptr_t(longestTaken);
         roomBound = std::intptr_t(outputStream.limit) - std::intptr_t(end) -
                     std::intptr_t(runRoom(OutputForm::rtfGroups, 0, 0) + decodedRoom);
     };
@@ -709,7 +718,7 @@ void FontRtfReader::copyFast()
             groupStart = false;
             continue;
         }
-        if (std::size_t(end - in) < longestTaken)
+        if (std::intptr_t(in) > lastTaken)
             break;
         const unsigned char after = in[1];
         if (after == '\'') {
