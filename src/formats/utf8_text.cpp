@@ -346,6 +346,46 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
     return true;
 }
 
+// For each place of a dropped byte in a chunk, the shuffle that closes the
+// gap: the bytes before it stay, those after it move down one, a zero last.
+constexpr std::array<std::array<std::uint8_t, 16>, 16> tabulateDroppings()
+{
+    std::array<std::array<std::uint8_t, 16>, 16> droppings{};
+    for (unsigned dropped = 0; dropped < 16; ++dropped) {
+        unsigned at = 0;
+        for (unsigned byte = 0; byte < 16; ++byte)
+            if (byte != dropped)
+                droppings[dropped][at++] = std::uint8_t(byte);
+        droppings[dropped][15] = 0x80;
+    }
+    return droppings;
+}
+
+constexpr std::array<std::array<std::uint8_t, 16>, 16> droppings = tabulateDroppings();
+
+// The sixteen bytes of `chunk`, read at `from`, decoded to `to` where they
+// are ASCII and one Latin-1 letter C3 80-BF (`highs` its two bytes), as most
+// chunks of European text in UTF-8 with any letter are: one shuffle drops
+// the continuation, and the letter's byte is stored over its lead. False
+// where they are not.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool decodeOneLatin1Letter(__m128i chunk, unsigned highs,
+                                                                              const unsigned char *from,
+                                                                              unsigned char *&to)
+{
+    const unsigned lead = unsigned(std::countr_zero(highs));
+    if (highs != 3u << lead || from[lead] != 0xC3 || from[lead + 1] > 0xBF)
+        return false;
+    // Read before the store, which may cover it where nothing has become
+    // shorter yet.
+    const unsigned char letter = static_cast<unsigned char>(0xC0 | (from[lead + 1] & 0x3F));
+    _mm_storeu_si128(reinterpret_cast<__m128i *>(to),
+                     _mm_shuffle_epi8(chunk, _mm_loadu_si128(reinterpret_cast<const __m128i *>(
+                                                 droppings[lead + 1].data()))));
+    to[lead] = letter;
+    to += 15;
+    return true;
+}
+
 // Decodes the bytes at `from` to `to` sixteen at a time for as long as a
 // chunk holds either only bytes that stand for themselves (ASCII, and bytes
 // above 0x7F each followed by ASCII, which begin no sequence; 0x81 aside)
@@ -367,18 +407,18 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
         if (from == to) {
             // Nothing has become shorter yet, as in a text in Windows-1252
             // or ASCII throughout, where everything stays where it is:
-            // four chunks looked at at once, for bytes above 0x7F that are
-            // not each before ASCII, or 0x81, or one that ends them.
+            // four chunks looked at at once, for a byte above 0x7F before
+            // another (the byte after the four read too, so that one at
+            // their end is decided here), or 0x81.
             const __m128i x81 = _mm_set1_epi8(static_cast<char>(0x81));
-            while (end - from >= 64) {
+            while (end - from > 64) {
                 const __m128i c0 = load(from), c1 = load(from + 16), c2 = load(from + 32), c3 = load(from + 48);
                 if (flagsOf(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) != 0) {
-                    const std::uint64_t highs = std::uint64_t(flagsOf(c0)) | std::uint64_t(flagsOf(c1)) << 16 |
-                                                std::uint64_t(flagsOf(c2)) << 32 | std::uint64_t(flagsOf(c3)) << 48;
-                    const unsigned bytes81 =
-                        flagsOf(_mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(c0, x81), _mm_cmpeq_epi8(c1, x81)),
-                                             _mm_or_si128(_mm_cmpeq_epi8(c2, x81), _mm_cmpeq_epi8(c3, x81))));
-                    if ((highs & ((highs >> 1) | std::uint64_t(1) << 63)) != 0 || bytes81 != 0)
+                    const auto stopsAt = [&](__m128i chunk, const unsigned char *at) {
+                        return _mm_or_si128(_mm_and_si128(chunk, load(at + 1)), _mm_cmpeq_epi8(chunk, x81));
+                    };
+                    if (flagsOf(_mm_or_si128(_mm_or_si128(stopsAt(c0, from), stopsAt(c1, from + 16)),
+                                             _mm_or_si128(stopsAt(c2, from + 32), stopsAt(c3, from + 48)))) != 0)
                         break;
                 }
                 from += 64;
@@ -404,6 +444,10 @@ constexpr std::array<HalfChunkPacking, 256> halfChunkPackings = tabulatePacking(
         const unsigned ownHighs = highs & within;
         // A text is mostly one or the other: the kind the last chunk was
         // is tried first.
+        if (latin1Last && width == 16 && decodeOneLatin1Letter(chunk, highs, from, to)) {
+            from += 16;
+            continue;
+        }
         bool decoded = latin1Last ? decodeLatin1Letters(chunk, ownHighs, within, width, from, to)
                                   : moveStandingBytes(chunk, ownHighs, within, width, from, to);
         if (!decoded) {
