@@ -31,7 +31,7 @@ cmp -s "$scratch/installed.rtf" "$scratch/expected.rtf" || fail "the installed p
 # The installed man page is the generated one: it names this version and
 # renders without a warning.
 page=$scratch/prefix/share/man/man1/tivlar.1
-head -n 1 "$page" | grep -qF "\"tivlar $version\"" || fail "the man page's header does not name version $version"
+grep -qF "\"tivlar $version\"" <<<"$(head -n 1 "$page")" || fail "the man page's header does not name version $version"
 warnings=$("$groff" -man -ww -z "$page" 2>&1)
 [ -z "$warnings" ] || fail "man page warnings: $warnings"
 # Its FILES section names the documents where this installation put them.
@@ -42,8 +42,12 @@ grep -qF "$scratch/prefix/share/doc/tivlar/manual.md" "$page" || fail "the man p
 deb=$(ls "$scratch"/package/tivlar_*.deb)
 [ "$("$dpkg_deb" -f "$deb" Package)" = tivlar ] || fail "package name"
 [ "$("$dpkg_deb" -f "$deb" Version)" = "$version" ] || fail "package version is not $version"
-"$dpkg_deb" -f "$deb" Maintainer | grep -q '<.*@.*>' || fail "no maintainer address"
-"$dpkg_deb" -f "$deb" Description | grep -q 'diacritical font' || fail "no description"
+# Each field is read whole before it is looked at: grep -q stops at its first
+# match, and under pipefail the reader it leaves behind would fail the test.
+maintainer=$("$dpkg_deb" -f "$deb" Maintainer)
+grep -q '<.*@.*>' <<<"$maintainer" || fail "no maintainer address"
+description=$("$dpkg_deb" -f "$deb" Description)
+grep -q 'diacritical font' <<<"$description" || fail "no description"
 "$dpkg_deb" -x "$deb" "$scratch/root"
 for file in usr/bin/tivlar usr/share/man/man1/tivlar.1 usr/share/doc/tivlar/manual.md; do
   [ -f "$scratch/root/$file" ] || fail "$file is not in the package"
