@@ -411,6 +411,16 @@ constexpr std::array<std::array<std::uint8_t, 16>, 16> droppings = tabulateDropp
             // another (the byte after the four read too, so that one at
             // their end is decided here), or 0x81.
             const __m128i x81 = _mm_set1_epi8(static_cast<char>(0x81));
+            // ASCII first, eight chunks at a time, as most of most texts is.
+            while (end - from >= 128) {
+                const __m128i a = _mm_or_si128(_mm_or_si128(load(from), load(from + 16)),
+                                               _mm_or_si128(load(from + 32), load(from + 48)));
+                const __m128i b = _mm_or_si128(_mm_or_si128(load(from + 64), load(from + 80)),
+                                               _mm_or_si128(load(from + 96), load(from + 112)));
+                if (flagsOf(_mm_or_si128(a, b)) != 0)
+                    break;
+                from += 128;
+            }
             while (end - from > 64) {
                 const __m128i c0 = load(from), c1 = load(from + 16), c2 = load(from + 32), c3 = load(from + 48);
                 if (flagsOf(_mm_or_si128(_mm_or_si128(c0, c1), _mm_or_si128(c2, c3))) != 0) {
