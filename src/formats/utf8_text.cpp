@@ -446,18 +446,19 @@ constexpr std::array<std::array<std::uint8_t, 16>, 16> droppings = tabulateDropp
             to += 16;
             continue;
         }
+        // A text is mostly one or the other: the kind the last chunk was
+        // is tried first. A chunk of one letter is all of its own (the
+        // letter's two bytes within it).
+        if (latin1Last && decodeOneLatin1Letter(chunk, highs, from, to)) {
+            from += 16;
+            continue;
+        }
         // A byte above 0x7F that ends the chunk after ASCII is decided with
         // the bytes after it: it is left to the next chunk.
         unsigned width = 16, within = 0xFFFF;
         if ((highs & 0xC000) == 0x8000)
             width = 15, within = 0x7FFF;
         const unsigned ownHighs = highs & within;
-        // A text is mostly one or the other: the kind the last chunk was
-        // is tried first.
-        if (latin1Last && width == 16 && decodeOneLatin1Letter(chunk, highs, from, to)) {
-            from += 16;
-            continue;
-        }
         bool decoded = latin1Last ? decodeLatin1Letters(chunk, ownHighs, within, width, from, to)
                                   : moveStandingBytes(chunk, ownHighs, within, width, from, to);
         if (!decoded) {
