@@ -3,18 +3,11 @@
 // for output. Everything here is inline: it is the hot path of the program.
 #pragma once
 
-#include <bit>
 #include <cstdint>
 #include <cstring>
-// The one SIMD copy: SSE2, which every x86-64 processor has. Elsewhere, and
-// with TIVLAR_SIMD=OFF (which the tests build, so that it runs), the one
-// portable copy, a word at a time.
-#if defined(__SSE2__) && !defined(TIVLAR_NO_SIMD)
-#define TIVLAR_SSE2_COPY 1
-#include <emmintrin.h>
-#endif
 
 #include "converter.h"
+#include "copy_stops.h"
 #include "escape_tables.h"
 #include "output/target_output.h"
 #include "state.h"
@@ -97,119 +90,30 @@ inline void reserveRun(std::size_t held)
         reserveOutput(outputStream, runRoom(form, std::size_t(inputStream.end - inputStream.next), held));
 }
 
-// A word loaded from memory with its first byte as the lowest, whichever
-// order the processor keeps, so that counting from the lowest bit finds
-// the first byte.
-constexpr std::uint64_t firstByteLowest(std::uint64_t word)
+// The bytes the scan loop hands to a handler of their own outside coded
+// regions: the backslash (scanBackslash, which takes it inside regions
+// too) and the '|' that opens a region. Every other byte there is copied,
+// as the output form writes copied bytes (copiedAsRead). The scan loop
+// decides by these, and the plain copies stop where they say.
+constexpr bool beginsControl(CharValue c)
 {
-    if constexpr (std::endian::native == std::endian::little) {
-        return word;
-    } else {
-        std::uint64_t reversed = 0;
-        for (int i = 0; i < 8; ++i, word >>= 8)
-            reversed = reversed << 8 | (word & 0xFF);
-        return reversed;
-    }
+    return c == '\\';
 }
 
-// The bytes of `word` that are '|' or a backslash, as the top bit of each
-// such byte; the lowest bit set marks the first of them exactly (the higher
-// ones may be off, through the borrow of the subtraction). The two bytes,
-// 0x7C and 0x5C, differ only in bit 5, and no other byte becomes 0x7C when
-// bit 5 is set, so one comparison finds both.
-inline std::uint64_t barsAndBackslashes(std::uint64_t word)
+constexpr bool opensRegion(CharValue c)
 {
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t zeroWhereFound = (word | ones * 0x20) ^ (ones * '|');
-    return (zeroWhereFound - ones) & ~zeroWhereFound & highs;
+    return c == '|';
 }
 
-// The bytes of `word` that are an RTF brace, '{' or '}', marked as
-// barsAndBackslashes marks its stops; '[' and ']', which differ from the
-// braces only in bit 5, are marked too, and a copy that stops at them
-// copies them on.
-inline std::uint64_t bracesAndBrackets(std::uint64_t word)
-{
-    constexpr std::uint64_t ones = 0x0101010101010101u;
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    const std::uint64_t lowered = word | ones * 0x20;
-    const std::uint64_t zeroAtOpen = lowered ^ (ones * '{'), zeroAtClose = lowered ^ (ones * '}');
-    return ((zeroAtOpen - ones) & ~zeroAtOpen & highs) | ((zeroAtClose - ones) & ~zeroAtClose & highs);
-}
-
-// Where copyToStop stops: at the next '|' or backslash, or also at the
-// next byte above 0x7F, for a copy that must decode those; or, for a reader
-// that follows RTF's groups, at braces too (and at '[' and ']').
-enum class CopyStops { barsAndBackslashes, highBytesToo, bracesToo, bracesAndHighBytes };
-
-// Copies the input at `in` to `out` up to the next stop, and leaves both
-// pointers there: a chunk at a time (sixteen bytes with SSE2, which every
-// x86-64 processor has; a word elsewhere). The '|' sentinel at the end of
-// the buffer stops it there; the chunk loaded past the sentinel lies in the
-// input padding, and the chunk written past the stop lands in the output
-// slack and is overwritten later.
-template <CopyStops stopsAt = CopyStops::barsAndBackslashes>
-inline void copyToStop(const unsigned char *&in, OutputByte *&out)
-{
-    constexpr bool highBytesToo = stopsAt == CopyStops::highBytesToo || stopsAt == CopyStops::bracesAndHighBytes;
-    constexpr bool bracesToo = stopsAt == CopyStops::bracesToo || stopsAt == CopyStops::bracesAndHighBytes;
-#if defined(TIVLAR_SSE2_COPY)
-    static_assert(plainCopyWidth >= sizeof(__m128i));
-    // The bit-5 trick of barsAndBackslashes, sixteen bytes at once: with
-    // bit 5 set, exactly the '|' and the backslash equal '|'. A byte's top
-    // bit is what movemask takes of it.
-    const __m128i bit5 = _mm_set1_epi8(0x20);
-    const __m128i bar = _mm_set1_epi8('|');
-    const __m128i openBrace = _mm_set1_epi8('{');
-    const __m128i closeBrace = _mm_set1_epi8('}');
-    for (;;) {
-        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        const __m128i lowered = _mm_or_si128(chunk, bit5);
-        __m128i found = _mm_cmpeq_epi8(lowered, bar);
-        if constexpr (bracesToo)
-            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(lowered, openBrace),
-                                                     _mm_cmpeq_epi8(lowered, closeBrace)));
-        auto stops = static_cast<unsigned>(_mm_movemask_epi8(found));
-        if constexpr (highBytesToo)
-            stops |= static_cast<unsigned>(_mm_movemask_epi8(chunk));
-        if (stops != 0) {
-            const int plain = std::countr_zero(stops);
-            in += plain;
-            out += plain;
-            return;
-        }
-        in += sizeof chunk;
-        out += sizeof chunk;
-    }
-#else
-    static_assert(plainCopyWidth >= sizeof(std::uint64_t));
-    constexpr std::uint64_t highs = 0x8080808080808080u;
-    for (;;) {
-        std::uint64_t word;
-        std::memcpy(&word, in, sizeof word);
-        std::memcpy(out, &word, sizeof word);
-        // The flags of barsAndBackslashes are exact up to its first stop,
-        // so the lowest of both kinds is the first stop exactly, once the
-        // first byte in memory is the lowest of the word.
-        const std::uint64_t ordered = firstByteLowest(word);
-        std::uint64_t stops = barsAndBackslashes(ordered);
-        if constexpr (bracesToo)
-            stops |= bracesAndBrackets(ordered);
-        if constexpr (highBytesToo)
-            stops |= ordered & highs;
-        if (stops != 0) {
-            const int plain = std::countr_zero(stops) / 8;
-            in += plain;
-            out += plain;
-            return;
-        }
-        in += sizeof word;
-        out += sizeof word;
-    }
-#endif
-}
+// Where the plain copy of the text outside coded regions stops in `form`:
+// at the bytes the scan loop takes, and at the copied bytes the form does
+// not write as read, which the copy writes through the form's writer.
+template <OutputForm form>
+inline constexpr CopyStops plainTextStops = tabulateStops([](CharValue byte) {
+    const bool taken =
+        beginsControl(byte) || opensRegion(byte) || !copiedAsRead(form, static_cast<unsigned char>(byte));
+    return taken ? AtStop::stops : AtStop::copied;
+});
 
 // The coded region that starts at `in`, just after the '|' that opens it,
 // for a plain-copy loop of an output form that convertLettersTo writes:
@@ -325,14 +229,22 @@ inline void copyPlainTextWith(CharValue first)
 {
     constexpr OutputForm copyForm =
         &outsidePairs == &outsideEscapePairs ? OutputForm::fontCodes : OutputForm::rtfGroups;
+    // So the copy stops only where the scan loop takes a byte, and a stop
+    // that opens no region is a backslash.
+    static_assert([] {
+        for (CharValue byte = 0; byte < 256; ++byte)
+            if (!copiedAsRead(copyForm, static_cast<unsigned char>(byte)))
+                return false;
+        return true;
+    }());
     reserveRun<copyForm>(1);
     const unsigned char *in = inputStream.next;
     const unsigned char *const lastFour = inputStream.lastFour;
     OutputByte *out = outputStream.next;
     *out++ = static_cast<OutputByte>(first);
     for (;;) {
-        copyToStop(in, out);
-        if (*in == '|') {
+        copyToStop<plainTextStops<copyForm>>(in, out);
+        if (opensRegion(*in)) {
             // A '|' of the input opens a coded region; the sentinel is left
             // for readChar, which refills.
             if (in == inputStream.end)

@@ -160,7 +160,7 @@ inline void copyPlainTextAsUtf8(CharValue first)
     const unsigned char *in = inputStream.next;
     OutputByte *out = putCopiedByte<OutputForm::utf8Text>(outputStream.next, static_cast<unsigned char>(first));
     do
-        copyToStop<CopyStops::highBytesToo>(in, out);
+        copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
     while (passUtf8Stop(in, out));
     inputStream.next = in;
     outputStream.next = out;

@@ -253,11 +253,11 @@ void scan(Converter &converter)
         // The backslash comes first, so it is handled alike inside and
         // outside coded regions; within a region, convertRegion hands it to
         // the same handler.
-        if (current == '\\')
+        if (beginsControl(current))
             scanBackslash(converter);
         else if (codedRegion)
             converter.convertRegion();
-        else if (current == '|')
+        else if (opensRegion(current))
             openRegionAt(inputStream.next - 1);
         else
             copyPlain(current);

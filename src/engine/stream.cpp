@@ -21,7 +21,7 @@ void holdFromStart(std::size_t filled)
     inputStream.next = inputBuffer;
     inputStream.end = inputBuffer + filled;
     inputStream.lastFour = inputBuffer + (filled < 3 ? 0 : filled - 3);
-    inputBuffer[filled] = '|';
+    inputBuffer[filled] = inputSentinel;
 }
 
 // From here on every read gives endOfInput.

@@ -59,6 +59,10 @@ constexpr std::size_t runRoom(OutputForm form, std::size_t unread, std::size_t h
 inline constexpr std::size_t outputBufferSize = runRoom(OutputForm::utf8Text, inputBufferSize, 1);
 static_assert(runGrowth(OutputForm::utf8Text) == maxRunGrowth);
 
+// The byte after the filled input, there also when it is empty: the loops
+// that copy a chunk at a time stop at it rather than ask for the end.
+inline constexpr unsigned char inputSentinel = '|';
+
 struct InputStream {
     ByteSource source{};
     const unsigned char *next = nullptr; // the next byte readChar hands out

@@ -177,6 +177,20 @@ std::string listOf(const std::vector<FontEntry> &entries)
     return list;
 }
 
+// The bytes that begin a construct, each with a handler of its own (run):
+// the braces and the backslash. Every other byte is text (textByte).
+constexpr bool beginsConstruct(CharValue c)
+{
+    return c == '{' || c == '}' || c == '\\';
+}
+
+// A byte of text that is decoded in a run of the diacritical font, in a
+// group that holds text (textByte); every other byte of text is copied.
+constexpr bool decodedInText(CharValue c)
+{
+    return c >= 0x80;
+}
+
 class FontRtfReader {
 public:
     explicit FontRtfReader(const FromFontRequest &request) : request_(request) {}
@@ -358,7 +372,7 @@ void FontRtfReader::textByte(CharValue c)
         if (stopped_)
             return;
     }
-    if (group_.decoded && group_.place == Place::text && c >= 0x80)
+    if (group_.decoded && group_.place == Place::text && decodedInText(c))
         putDecoded(fontCodePageRtf[std::size_t(c)]);
     else
         put(static_cast<unsigned char>(c));
@@ -612,6 +626,18 @@ bool mayChangeWhatFollows(unsigned char first, unsigned char second)
     return false;
 }
 
+// Where the fast path's copy stops, in decoded text and elsewhere: at every
+// byte that begins a construct, and in decoded text at the bytes it
+// decodes. Stopped before any other byte, the fast path writes it as plain
+// text (its bytes above 0x7F it decodes, so outside decoded text it must
+// not stop there).
+constexpr CopyStops decodedTextStops = tabulateStops([](CharValue c) {
+    return beginsConstruct(c) || decodedInText(c) ? AtStop::stops : AtStop::either;
+});
+constexpr CopyStops otherTextStops = tabulateStops([](CharValue c) {
+    return beginsConstruct(c) ? AtStop::stops : decodedInText(c) ? AtStop::copied : AtStop::either;
+});
+
 // The common constructs straight from the input buffer, with both
 // positions held: plain text up to the next brace, backslash or (where the
 // text is decoded) byte above 0x7F copied a chunk at a time by the
@@ -672,9 +698,9 @@ void FontRtfReader::copyFast()
     bool decodedText = group_.decoded && group_.place == Place::text;
     for (;;) {
         if (decodedText)
-            copyToStop<CopyStops::bracesAndHighBytes>(in, out);
+            copyToStop<decodedTextStops>(in, out);
         else
-            copyToStop<CopyStops::bracesToo>(in, out);
+            copyToStop<otherTextStops>(in, out);
         if (in == end)
             break;
         const unsigned char c = *in;
@@ -703,7 +729,7 @@ void FontRtfReader::copyFast()
                 decodedText = group_.decoded && group_.place == Place::text;
                 continue;
             }
-            if (c >= 0x80) {
+            if (decodedInText(c)) {
                 ++in;
                 groupStart = false;
                 const RtfGroup &form = fontCodePageRtf[c];

@@ -8,6 +8,14 @@
 
 namespace {
 
+// The copy writes each byte as read: it stops at every byte the code page
+// makes another character of. It may stop at any other byte, which the
+// loop below writes through the code page as well, as itself.
+constexpr CopyStops fontTextStops = tabulateStops([](CharValue byte) {
+    const Utf8Bytes decoded = utf8Of(fontCodePage[std::size_t(byte)]);
+    return decoded.length == 1 && decoded.bytes[0] == byte ? AtStop::either : AtStop::stops;
+});
+
 // Decodes the rest of the input buffer. The '|' sentinel after it stops the
 // copy, as a '|' or a backslash of the text does; those decode to
 // themselves like every byte below 0x80.
@@ -17,7 +25,7 @@ void decodeBufferedBytes()
     const unsigned char *const end = inputStream.end;
     OutputByte *out = outputStream.next;
     for (;;) {
-        copyToStop<CopyStops::highBytesToo>(in, out);
+        copyToStop<fontTextStops>(in, out);
         if (in == end)
             break;
         out = putEntry(out, fontCodePageUtf8[*in++]);

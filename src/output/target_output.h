@@ -48,6 +48,15 @@ inline OutputByte *putEntry(OutputByte *out, const Utf8Bytes &entry)
     return out + entry.length;
 }
 
+// Whether a copied byte (one of the input that is not converted) is
+// written as it was read in `form`: every byte, but in UTF-8 text those
+// above 0x7F, which are decoded. The writers below decide by this, and the
+// engine's plain copies stop at the bytes it does not copy as read.
+constexpr bool copiedAsRead(OutputForm form, unsigned char byte)
+{
+    return byte < 0x80 || form != OutputForm::utf8Text;
+}
+
 // The writers of a copied byte and of a target code at a position the
 // caller holds, for the loops that keep theirs in a register: the bytes
 // writeCopiedByte and writeTargetCode below write in the same form. Only
@@ -58,7 +67,7 @@ template <OutputForm form>
 inline OutputByte *putCopiedByte(OutputByte *out, unsigned char byte)
 {
     static_assert(form != OutputForm::rtfGroups);
-    if (form == OutputForm::utf8Text && byte >= 0x80) {
+    if (!copiedAsRead(form, byte)) {
         // The queue is empty only if a byte reached the engine without
         // passing the input side of a UTF-8 text: written as decoded.
         if (byte == opaqueByte && opaqueCharacters.next != opaqueCharacters.end)
@@ -90,7 +99,7 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 // bytes and for that, `rest`, first.
 inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte, std::size_t rest)
 {
-    if (byte >= 0x80 && form == OutputForm::utf8Text) {
+    if (!copiedAsRead(form, byte)) {
         reserveOutput(stream, sizeof(Utf8Bytes) + rest);
         stream.next = putCopiedByte<OutputForm::utf8Text>(stream.next, byte);
         return;
