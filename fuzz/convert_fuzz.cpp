@@ -374,7 +374,7 @@ struct Decoded {
     std::string refusal;
 };
 
-Decoded decode(std::string_view input, const std::vector<std::string> &fonts = {})
+Decoded decodeOnce(std::string_view input, const std::vector<std::string> &fonts)
 {
     MemoryInput memory{input};
     std::string output;
@@ -385,6 +385,19 @@ Decoded decode(std::string_view input, const std::vector<std::string> &fonts = {
     if (!result.succeeded())
         fail("--from-font: memory is read and written without error");
     return {output, result.bytesRead, outcome.refusal};
+}
+
+// Like every conversion, with the shortcuts (the RTF reader's constructs
+// taken straight from the buffer, the text's chunks) and without them.
+Decoded decode(std::string_view input, const std::vector<std::string> &fonts = {})
+{
+    const Decoded fast = decodeOnce(input, fonts);
+    useFastPaths(false);
+    const Decoded slow = decodeOnce(input, fonts);
+    useFastPaths(true);
+    if (slow.output != fast.output || slow.count != fast.count || slow.refusal != fast.refusal)
+        fail("--from-font: the shortcuts change nothing");
+    return fast;
 }
 
 std::size_t characters(std::string_view utf8)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/from_font.h"
 #include "formats/input.h"
 #include "platform/byte_streams.h"
 #include "run_tivlar.h"
@@ -100,6 +101,47 @@ TEST(InProcess, ShortcutsChangeNothing)
             EXPECT_EQ(notation(slow.output), notation(fast.output)) << document.name;
             EXPECT_EQ(slow.report, fast.report) << document.name;
         }
+    }
+}
+
+// The same for the way back from the font's codes: the documents in the
+// font, each decoded with the RTF reader's shortcuts and without them, the
+// fonts it says it decoded and replaced included.
+TEST(InProcess, FromFontShortcutsChangeNothing)
+{
+    const std::string fixtures = TIVLAR_SOURCE_DIR "/tests/libreoffice/";
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::vector<std::string> fonts;
+    } documents[] = {
+        {"font", readFile(fixtures + "document-font.rtf"), {"Tivlar Round Trip"}},
+        {"controlWords", readFile(fixtures + "control-words-font.rtf"), {"Tivlar Round Trip"}},
+        {"symbol", readFile(fixtures + "document-symbol.rtf"), {"Tivlar Symbol"}},
+        {"mixed", readFile(fixtures + "mixed-fonts.rtf"), {}},
+        {"sample", readFile(TIVLAR_SOURCE_DIR "/samples/sample.rtf"), {"Pradix"}},
+        {"text", bytes("K<231><249><245><224> caf<130> \\'e0 |<222>|"), {}},
+    };
+    const auto decode = [](const std::string &input, const std::vector<std::string> &fonts) {
+        MemoryInput memory{input};
+        std::string output;
+        FromFontRequest request;
+        request.fonts = fonts;
+        FromFontOutcome outcome;
+        const ConversionResult result = convertFromFont(memorySource(memory), memorySink(output), request, outcome);
+        EXPECT_TRUE(result.succeeded());
+        EXPECT_EQ(result.bytesRead, std::int64_t(input.size()));
+        EXPECT_EQ(outcome.refusal, "");
+        for (const std::string &note : outcome.notes)
+            output += "\n" + note;
+        return output;
+    };
+    for (const auto &document : documents) {
+        const std::string fast = decode(document.bytes, document.fonts);
+        useFastPaths(false);
+        const std::string slow = decode(document.bytes, document.fonts);
+        useFastPaths(true);
+        EXPECT_TRUE(slow == fast) << document.name;
     }
 }
 

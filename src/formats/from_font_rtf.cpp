@@ -585,12 +585,13 @@ void FontRtfReader::backslash()
         putAll(std::string_view(asRead, 2));
 }
 
-// Whether the fast path below may take the next construct: the font
-// table is settled and written, no fallback is awaited, and the group is
-// not the font table.
+// Whether the fast path below may take the next construct: the shortcuts
+// are on (without them every byte goes through the handlers, which the
+// fuzz target compares with), the font table is settled and written, no
+// fallback is awaited, and the group is not the font table.
 bool FontRtfReader::fastPathHolds() const
 {
-    return decided_ && !stopped_ && fallbackLeft_ == 0 && group_.place != Place::fontTable;
+    return fastPaths && decided_ && !stopped_ && fallbackLeft_ == 0 && group_.place != Place::fontTable;
 }
 
 bool isWordLetter(unsigned char c)

@@ -43,6 +43,7 @@ void decodeFontText()
     for (CharValue byte; (byte = readChar()) != endOfInput;) {
         reserveRun<OutputForm::utf8Text>(1);
         outputStream.next = putEntry(outputStream.next, fontCodePageUtf8[std::size_t(byte)]);
-        decodeBufferedBytes();
+        if (fastPaths)
+            decodeBufferedBytes();
     }
 }
