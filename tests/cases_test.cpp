@@ -767,20 +767,6 @@ TEST(FromFontConversion, GrowingOutputCrossesBuffers)
     }
 }
 
-// Word and LibreOffice documents are not decoded: --from-font refuses them,
-// as the input side refuses any format it cannot convert, before anything
-// is written.
-TEST(FromFontConversion, OfficeDocumentRefused)
-{
-    ScratchFolder folder;
-    writeFile(folder / "in.docx", readFile(std::string(TIVLAR_SOURCE_DIR) + "/tests/libreoffice/document.docx"));
-    const RunResult run = runTivlar({"--from-font", "in.docx", "out.docx"}, folder.path());
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "\n\nError while opening or closing a file.\ntivlar: in.docx: a Word or LibreOffice document, "
-                       "which --from-font does not decode; save it as RTF and decode that\n");
-    EXPECT_FALSE(fileExists(folder / "out.docx"));
-}
-
 // -u --font: the Unicode output, the named font's entries replaced as
 // --from-font replaces them; a font the document lacks is refused with its
 // fonts listed; a text, which has no font table, converts as with -u.

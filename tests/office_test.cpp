@@ -551,4 +551,222 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(refusalCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 
+// --- The diacritical font: --from-font and -u --font -----------------------
+
+// A .docx whose fonts are Times New Roman and Pradix (the one symbol-charset
+// font), with styles that set Pradix directly, through w:basedOn, and as a
+// character style.
+const std::string wordFonts = "<w:fonts><w:font w:name=\"Times New Roman\"><w:charset w:val=\"00\"/></w:font>"
+                              "<w:font w:name=\"Pradix\"><w:charset w:val=\"02\"/><w:family w:val=\"auto\"/></w:font></w:fonts>";
+const std::string wordStyles =
+    "<w:styles><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/>"
+    "</w:rPr></w:rPrDefault></w:docDefaults><w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"/>"
+    "<w:style w:type=\"paragraph\" w:styleId=\"Sanskrit\"><w:basedOn w:val=\"Normal\"/><w:rPr><w:rFonts w:ascii=\"Pradix\" "
+    "w:hAnsi=\"Pradix\"/></w:rPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"Verse\"><w:basedOn w:val=\"Sanskrit\"/>"
+    "</w:style><w:style w:type=\"character\" w:styleId=\"Plain\"><w:rPr><w:rFonts w:hAnsi=\"Times New Roman\"/></w:rPr>"
+    "</w:style><w:style w:type=\"character\" w:styleId=\"Term\"><w:rPr><w:rFonts w:hAnsi=\"Pradix\"/></w:rPr></w:style></w:styles>";
+
+std::string replacedIn(std::string text, const std::string &from, const std::string &to)
+{
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+std::vector<Member> wordInFonts(const std::string &body, const std::string &fonts = wordFonts)
+{
+    return {{"[Content_Types].xml", contentTypes},
+            {"word/document.xml", wordStart + body + wordEnd},
+            {"word/styles.xml", wordStyles},
+            {"word/fontTable.xml", fonts}};
+}
+
+// An .odt of the same fonts: Pradix declared x-symbol, set by a common
+// paragraph style that an automatic one inherits, and by a text style as
+// a family; the default paragraph style is Liberation Serif.
+const std::string odtFaces = "<office:font-face-decls><style:font-face style:name=\"Pradix\" svg:font-family=\"Pradix\" "
+                             "style:font-charset=\"x-symbol\"/><style:font-face style:name=\"Liberation Serif\" "
+                             "svg:font-family=\"&apos;Liberation Serif&apos;\"/></office:font-face-decls>";
+const std::string odtStyles =
+    "<office:document-styles>" + odtFaces +
+    "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
+    "style:font-name=\"Liberation Serif\"/></style:default-style><style:style style:name=\"Standard\" "
+    "style:family=\"paragraph\"/><style:style style:name=\"Sanskrit\" style:family=\"paragraph\" "
+    "style:parent-style-name=\"Standard\"><style:text-properties style:font-name=\"Pradix\"/></style:style>"
+    "<style:style style:name=\"Term\" style:family=\"text\"><style:text-properties fo:font-family=\"Pradix\"/>"
+    "</style:style></office:styles></office:document-styles>";
+const std::string odtFontsStart =
+    "<office:document-content>" + odtFaces +
+    "<office:automatic-styles><style:style style:name=\"P1\" style:family=\"paragraph\" style:parent-style-name=\"Sanskrit\"/>"
+    "<style:style style:name=\"T1\" style:family=\"text\"><style:text-properties style:font-name=\"Liberation Serif\"/>"
+    "</style:style></office:automatic-styles><office:body><office:text>";
+
+std::vector<Member> openDocumentInFonts(const std::string &text)
+{
+    return {{"mimetype", odtType, false},
+            {"content.xml", odtFontsStart + text + odtEnd},
+            {"styles.xml", odtStyles},
+            {"META-INF/manifest.xml", "<manifest:manifest/>"}};
+}
+
+const std::string longA = "\xC4\x81", dotR = "\xE1\xB9\x9B"; // ā ṛ
+
+struct FontCase {
+    const char *name;
+    bool openDocumentText;
+    std::vector<std::string> options;
+    std::string before; // the body
+    std::string after;
+};
+
+std::ostream &operator<<(std::ostream &out, const FontCase &row)
+{
+    return out << row.name;
+}
+
+const std::vector<FontCase> &fontCases()
+{
+    const std::vector<std::string> fromFont = {"--from-font"};
+    const std::string pradix = "<w:rPr><w:rFonts w:ascii=\"Pradix\" w:hAnsi=\"Pradix\"/></w:rPr>";
+    const std::string times = "<w:rPr><w:rFonts w:ascii=\"Times New Roman\" w:hAnsi=\"Times New Roman\"/></w:rPr>";
+    static const std::vector<FontCase> rows = {
+        // The run's own font: decoded; another font's accented letters stay.
+        {"DirectFont", false, fromFont,
+         "<w:p><w:r>" + pradix + "<w:t>r" + code(224) + "ma caf" + code(0x82) + " " + code(231) + "</w:t></w:r><w:r><w:t>caf\xC3\xA9 \xC3\xA0</w:t></w:r></w:p>",
+         "<w:p><w:r>" + times + "<w:t>r" + longA + "ma caf\xC3\xA9 " + dotR + "</w:t></w:r><w:r><w:t>caf\xC3\xA9 \xC3\xA0</w:t></w:r></w:p>"},
+        // The paragraph's style through two w:basedOn; a character style
+        // of another font wins over it, and one of the font over the defaults.
+        {"StyleInherited", false, fromFont,
+         "<w:p><w:pPr><w:pStyle w:val=\"Verse\"/></w:pPr><w:r><w:t>" + code(224) + "</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Plain\"/></w:rPr><w:t>\xC3\xA0</w:t></w:r></w:p>"
+         "<w:p><w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>\xC3\xA0</w:t></w:r><w:r><w:t>\xC3\xA0</w:t></w:r></w:p>",
+         "<w:p><w:pPr><w:pStyle w:val=\"Verse\"/></w:pPr><w:r><w:t>" + longA + "</w:t></w:r><w:r><w:rPr><w:rStyle w:val=\"Plain\"/></w:rPr><w:t>\xC3\xA0</w:t></w:r></w:p>"
+         "<w:p><w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>" + longA + "</w:t></w:r><w:r><w:t>\xC3\xA0</w:t></w:r></w:p>"},
+        // The run's own font over its paragraph's; a theme font is another
+        // font; a complex-script run takes w:cs; the paragraph mark's
+        // properties are no run's, though the font's name there goes too.
+        {"OwnFontOverStyle", false, fromFont,
+         "<w:p><w:pPr><w:pStyle w:val=\"Sanskrit\"/><w:rPr><w:rFonts w:hAnsi=\"Pradix\"/></w:rPr></w:pPr><w:r><w:rPr><w:rFonts w:hAnsiTheme=\"minorHAnsi\"/></w:rPr><w:t>\xC3\xA0</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:hAnsi=\"Pradix\" w:cs=\"Arial\"/><w:rtl/></w:rPr><w:t>\xC3\xA0</w:t></w:r></w:p><w:p><w:pPr><w:rPr><w:rFonts w:hAnsi=\"Pradix\"/></w:rPr></w:pPr><w:r><w:t>\xC3\xA0</w:t></w:r></w:p>",
+         "<w:p><w:pPr><w:pStyle w:val=\"Sanskrit\"/><w:rPr><w:rFonts w:hAnsi=\"Times New Roman\"/></w:rPr></w:pPr><w:r><w:rPr><w:rFonts w:hAnsiTheme=\"minorHAnsi\"/></w:rPr><w:t>\xC3\xA0</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:hAnsi=\"Times New Roman\" w:cs=\"Arial\"/><w:rtl/></w:rPr><w:t>\xC3\xA0</w:t></w:r></w:p><w:p><w:pPr><w:rPr><w:rFonts w:hAnsi=\"Times New Roman\"/></w:rPr></w:pPr><w:r><w:t>\xC3\xA0</w:t></w:r></w:p>"},
+        // A symbol font's text (U+F0xx), references, and a w:sym of the
+        // font, which becomes its character; one of another font stays.
+        {"SymbolAreaReferencesAndSym", false, fromFont,
+         "<w:r>" + pradix + "<w:t>\xEF\x83\xA0&#xF082;&#xE0;\xEF\x80\xBC&amp;</w:t><w:sym w:font=\"Pradix\" w:char=\"F0E7\"/><w:sym w:font=\"Wingdings\" w:char=\"F0E0\"/></w:r>",
+         "<w:r>" + times + "<w:t>" + longA + "\xC3\xA9" + longA + "&lt;&amp;</w:t><w:t xml:space=\"preserve\">" + dotR + "</w:t><w:sym w:font=\"Wingdings\" w:char=\"F0E0\"/></w:r>"},
+        // The font named: every entry of its name, in any case.
+        {"FontNamed", false, {"--from-font", "--font", "pradix", "--unicode-font", "Noto Serif"},
+         "<w:r>" + pradix + "<w:t>" + code(224) + "</w:t></w:r>",
+         "<w:r><w:rPr><w:rFonts w:ascii=\"Noto Serif\" w:hAnsi=\"Noto Serif\"/></w:rPr><w:t>" + longA + "</w:t></w:r>"},
+        // -u --font: converted as -u converts, the font's entries replaced.
+        {"UnicodeReplacesTheFont", false, {"-u", "--font", "Pradix"},
+         "<w:r>" + pradix + "<w:t>|aa| \xC3\xA0</w:t><w:sym w:font=\"Pradix\" w:char=\"F0E0\"/></w:r>",
+         "<w:r>" + times + "<w:t>" + longA + " \xC3\xA0</w:t><w:t xml:space=\"preserve\">" + longA + "</w:t></w:r>"},
+        // .odt: the paragraph's automatic style through its parent, a text
+        // style of another font inside it, one of the font as a family.
+        {"OpenDocumentStyles", true, fromFont,
+         "<text:p text:style-name=\"P1\">r" + code(224) + "ma <text:span text:style-name=\"T1\">\xC3\xA0</text:span> \xC3\xA0</text:p>"
+         "<text:p text:style-name=\"Standard\">\xC3\xA0 <text:span text:style-name=\"Term\">\xC3\xA0<text:s/>&#xE0;</text:span></text:p>",
+         "<text:p text:style-name=\"P1\">r" + longA + "ma <text:span text:style-name=\"T1\">\xC3\xA0</text:span> " + longA + "</text:p>"
+         "<text:p text:style-name=\"Standard\">\xC3\xA0 <text:span text:style-name=\"Term\">" + longA + "<text:s/>" + longA + "</text:span></text:p>"},
+        {"OpenDocumentUnicode", true, {"-u", "--font", "Pradix"},
+         "<text:p text:style-name=\"P1\">|aa| \xC3\xA0</text:p>", "<text:p text:style-name=\"P1\">" + longA + " \xC3\xA0</text:p>"},
+    };
+    return rows;
+}
+
+class FontConversion : public ::testing::TestWithParam<FontCase> {};
+
+TEST_P(FontConversion, DecodesTheFontsRunsAndReplacesIt)
+{
+    const FontCase &row = GetParam();
+    ScratchFolder folder;
+    const std::vector<Member> members = row.openDocumentText ? openDocumentInFonts(row.before) : wordInFonts(row.before);
+    const std::string input = zipOf(members);
+    writeFile(folder / "in", input);
+    std::vector<std::string> args = row.options;
+    args.insert(args.end(), {"in", "out"});
+    const RunResult run = runTivlar(args, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadArchive out = readZip(readFile(folder / "out"));
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.members.size(), members.size());
+    const bool named = row.options.size() > 2 && row.options[2] == "pradix";
+    const std::string font = named ? "Noto Serif" : row.openDocumentText ? "Liberation Serif" : "Times New Roman";
+    if (row.openDocumentText) {
+        // The declaration takes the Unicode font's name and family, its
+        // character set gone; the styles that name it follow.
+        const std::string faces = replacedIn(odtFaces, "style:name=\"Pradix\" svg:font-family=\"Pradix\" style:font-charset=\"x-symbol\"",
+                                             "style:name=\"Liberation Serif\" svg:font-family=\"&apos;Liberation Serif&apos;\"");
+        EXPECT_EQ(out.find("content.xml")->content, replacedIn(odtFontsStart, odtFaces, faces) + row.after + odtEnd);
+        EXPECT_EQ(out.find("styles.xml")->content,
+                  replacedIn(replacedIn(replacedIn(odtStyles, odtFaces, faces), "font-name=\"Pradix\"", "font-name=\"Liberation Serif\""),
+                             "fo:font-family=\"Pradix\"", "fo:font-family=\"&apos;Liberation Serif&apos;\""));
+        EXPECT_EQ(run.err, std::string(row.options[0] == "-u" ? "" : "tivlar: in: decoding the text set in Pradix, the one font the document declares with the symbol character set (style:font-charset=\"x-symbol\")\n") +
+                               "tivlar: in: font Pradix replaced by Liberation Serif in the font-face declarations and the styles\n");
+    } else {
+        EXPECT_EQ(out.find("word/document.xml")->content, wordStart + row.after + wordEnd);
+        EXPECT_EQ(out.find("word/fontTable.xml")->content,
+                  replacedIn(replacedIn(wordFonts, "\"Pradix\"><w:charset w:val=\"02\"", "\"" + font + "\"><w:charset w:val=\"00\""), "Pradix", font));
+        EXPECT_EQ(out.find("word/styles.xml")->content, replacedIn(wordStyles, "Pradix", font));
+        const std::string decoding = named ? "tivlar: in: decoding the text set in pradix\n"
+                                     : row.options[0] == "-u" ? ""
+                                                              : "tivlar: in: decoding the text set in Pradix, the one font the document declares with the symbol character set (w:charset 02)\n";
+        EXPECT_EQ(run.err, decoding + "tivlar: in: font Pradix replaced by " + font +
+                               " (w:charset 00) in word/fontTable.xml, the styles and the runs\n");
+    }
+    EXPECT_EQ(out.members[0].stored, readZip(input).members[0].stored); // a member that names no font
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FontConversion, ::testing::ValuesIn(fontCases()),
+                         [](const auto &row) { return std::string(row.param.name); });
+
+// From standard input to standard output: the document is assembled whole
+// before it is written, as any office document to standard output is.
+TEST(FontConversion, StandardStreams)
+{
+    ScratchFolder folder;
+    const RunResult run = runTivlar({"-q", "--from-font", "-", "-"}, folder.path(),
+                                    zipOf(wordInFonts("<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>" + code(224) + "</w:t></w:r>")));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadArchive out = readZip(run.out);
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.find("word/document.xml")->content,
+              wordStart + "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>" + longA + "</w:t></w:r>" + wordEnd);
+}
+
+// The font cannot be told: refused with the document's fonts listed, every
+// file as it was.
+TEST(FontConversion, RefusedWhereTheFontCannotBeTold)
+{
+    struct Row {
+        std::vector<std::string> options;
+        std::string input, reason;
+    };
+    const std::string twoSymbolFonts = replacedIn(wordFonts, "Times New Roman\"><w:charset w:val=\"00\"", "Symbol\"><w:charset w:val=\"02\"");
+    const std::vector<Row> rows = {
+        {{"--from-font", "--font", "Gentium"}, zipOf(wordInFonts("<w:t>x</w:t>")),
+         "the document has no font named Gentium; its fonts are Times New Roman, Pradix; name the diacritical font with --font"},
+        {{"-u", "--font", "Gentium"}, zipOf(openDocumentInFonts("<text:p>x</text:p>")),
+         "the document has no font named Gentium; its fonts are Pradix, Liberation Serif; name the diacritical font with --font"},
+        {{"--from-font"}, zipOf(wordInFonts("<w:t>x</w:t>", twoSymbolFonts)),
+         "more than one font of the document is declared with the symbol character set (w:charset 02); its fonts are Symbol, Pradix, Times New Roman; name the diacritical font with --font"},
+        {{"--from-font"}, zipOf(wordDocument("<w:t>x</w:t>")),
+         "no font of the document is declared with the symbol character set (w:charset 02); it has no font table; name the diacritical font with --font"},
+        {{"--from-font"}, zipOf(openDocument("<text:p>x</text:p>")),
+         "no font of the document is declared with the symbol character set (style:font-charset=\"x-symbol\"); it declares no fonts; name the diacritical font with --font"},
+    };
+    for (const Row &row : rows) {
+        ScratchFolder folder;
+        const Contents before = {{"in", row.input}, {"out", "earlier work"}};
+        makeContents(folder.path(), before);
+        std::vector<std::string> args = row.options;
+        args.insert(args.end(), {"in", "out"});
+        const RunResult run = runTivlar(args, folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: " + row.reason + "\n");
+        EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+}
+
 } // namespace

@@ -43,7 +43,29 @@ constexpr std::array<RtfGroup, 256> encodeRtf()
     return entries;
 }
 
+// The characters of Windows-1252's bytes 0x80-0x9F, where it is not Latin-1.
+constexpr std::array<char32_t, 32> upperCharacters()
+{
+    std::array<char32_t, 32> characters{};
+    for (std::size_t byte = 0x80; byte < 0xA0; ++byte)
+        characters[byte - 0x80] = decodeWindows1252(byte);
+    return characters;
+}
+
 } // namespace
+
+char32_t fontCharacterOf(char32_t stored)
+{
+    if (stored >= 0xF000 && stored <= 0xF0FF)
+        return fontCodePage[stored - 0xF000];
+    if (stored < 0x80 || (stored >= 0xA0 && stored <= 0xFF))
+        return fontCodePage[stored];
+    static constexpr std::array<char32_t, 32> upper = upperCharacters();
+    for (std::size_t i = 0; i < upper.size(); ++i)
+        if (upper[i] == stored)
+            return fontCodePage[0x80 + i];
+    return stored;
+}
 
 extern const std::array<Utf8Bytes, 256> fontCodePageUtf8 = encodeUtf8();
 extern const std::array<RtfGroup, 256> fontCodePageRtf = encodeRtf();

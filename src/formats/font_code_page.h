@@ -101,3 +101,10 @@ extern const std::array<Utf8Bytes, 256> fontCodePageUtf8;
 // escape of its Windows-1252 byte ("\'e9" for the é of 0x82), or, for a
 // letter that Windows-1252 lacks, the group "{\uc1\uN?}" that -u writes.
 extern const std::array<RtfGroup, 256> fontCodePageRtf;
+
+// The character that the font shows for one stored in a Word or
+// OpenDocument text set in it: a symbol font's text is stored as U+F000 to
+// U+F0FF (its byte in the low eight bits), an ANSI font's as the
+// Windows-1252 character of its byte. Any other character is no byte of
+// the font and stays as it is.
+char32_t fontCharacterOf(char32_t stored);

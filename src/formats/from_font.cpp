@@ -25,6 +25,33 @@ void decodeDocument(void *context)
 
 } // namespace
 
+std::string fontsListed(const std::vector<std::string> &shown, const char *none)
+{
+    if (shown.empty())
+        return none;
+    std::string list = "its fonts are ";
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        list += (i > 0 ? ", " : "") + shown[i];
+    return list;
+}
+
+std::string noFontNamed(const std::string &wanted, const std::string &listed)
+{
+    return "the document has no font named " + wanted + "; " + listed + "; name the diacritical font with --font";
+}
+
+std::string symbolFontRefused(bool none, const char *charset, const std::string &listed)
+{
+    return std::string(none ? "no font" : "more than one font") + " of the document is declared with the symbol " +
+           "character set (" + charset + "); " + listed + "; name the diacritical font with --font";
+}
+
+std::string symbolFontTaken(const std::string &name, const char *charset)
+{
+    return "decoding the text set in " + name + ", the one font the document declares with the symbol character set (" +
+           charset + ")";
+}
+
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
                                  FromFontOutcome &outcome)
 {

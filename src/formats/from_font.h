@@ -40,6 +40,18 @@ struct FromFontOutcome {
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
                                  FromFontOutcome &outcome);
 
+// The words of the font's choice, for every kind of document alike. The
+// document's fonts as a refusal lists them ("its fonts are A, B"), each as
+// `shown` has it, or `none` where there are none.
+std::string fontsListed(const std::vector<std::string> &shown, const char *none);
+// No font of the name asked for.
+std::string noFontNamed(const std::string &wanted, const std::string &listed);
+// No font, or several, declared with the symbol character set, which the
+// document's kind spells `charset` ("\fcharset2").
+std::string symbolFontRefused(bool none, const char *charset, const std::string &listed);
+// The note of the one symbol-charset font taken.
+std::string symbolFontTaken(const std::string &name, const char *charset);
+
 // The parts, one file each, reading the engine's input stream and writing
 // its output stream: a text, and an RTF document.
 void decodeFontText();

@@ -166,15 +166,10 @@ std::string rtfName(const std::string &utf8)
 // The document's fonts, for a refusal: each name with its number.
 std::string listOf(const std::vector<FontEntry> &entries)
 {
-    if (entries.empty())
-        return "it has no font table";
-    std::string list = "its fonts are ";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        if (i > 0)
-            list += ", ";
-        list += utf8Name(entries[i].name) + " (\\f" + std::to_string(entries[i].number) + ")";
-    }
-    return list;
+    std::vector<std::string> shown;
+    for (const FontEntry &entry : entries)
+        shown.push_back(utf8Name(entry.name) + " (\\f" + std::to_string(entry.number) + ")");
+    return fontsListed(shown, "it has no font table");
 }
 
 // The bytes that begin a construct, each with a handler of its own (run):
@@ -881,8 +876,7 @@ std::string FontRtfReader::chooseFonts()
                 }
             }
             if (!found)
-                return "the document has no font named " + wanted + "; " + listOf(fonts_) +
-                       "; name the diacritical font with --font";
+                return noFontNamed(wanted, listOf(fonts_));
             if (!request_.fontTableOnly)
                 outcome_.notes.push_back("decoding the text set in " + wanted);
         }
@@ -898,14 +892,11 @@ std::string FontRtfReader::chooseFonts()
         decodedEntries_.push_back(i);
     }
     if (symbolNames.size() == 1) {
-        outcome_.notes.push_back("decoding the text set in " + symbolNames[0] +
-                                 ", the one font the document declares with the symbol character set (\\fcharset2)");
+        outcome_.notes.push_back(symbolFontTaken(symbolNames[0], "\\fcharset2"));
         return {};
     }
     decodedEntries_.clear();
-    return std::string(symbolNames.empty() ? "no font" : "more than one font") +
-           " of the document is declared with the symbol character set (\\fcharset2); " + listOf(fonts_) +
-           "; name the diacritical font with --font";
+    return symbolFontRefused(symbolNames.empty(), "\\fcharset2", listOf(fonts_));
 }
 
 // The font that takes the diacritical font's place: the one asked for, or

@@ -476,6 +476,10 @@ struct PartPipeline {
     bool misplaced = false; // converted text came with no element to put it in
 
     std::string fault;
+    // The rewrite of the part's markup after its text is converted, where
+    // there is one (-u --font), and what it gave.
+    XmlFilter filter;
+    std::string filtered;
 };
 
 void deflateBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool finish)
@@ -502,10 +506,31 @@ void deflateBytes(PartPipeline &part, const unsigned char *bytes, std::size_t si
     }
 }
 
-void emit(PartPipeline &part, const std::string &bytes)
+void deflateString(PartPipeline &part, const std::string &bytes)
 {
     if (!bytes.empty())
         deflateBytes(part, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), false);
+}
+
+// The part's output so far, through its filter where it has one.
+void filterBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool end)
+{
+    if (part.filter.filter == nullptr) {
+        if (size > 0)
+            deflateBytes(part, bytes, size, false);
+        return;
+    }
+    part.filtered.clear();
+    const char *why = part.filter.filter(part.filter.context, bytes, size, end, part.filtered);
+    if (why != nullptr && part.fault.empty())
+        part.fault = why;
+    deflateString(part, part.filtered);
+}
+
+void emit(PartPipeline &part, const std::string &bytes)
+{
+    if (!bytes.empty())
+        filterBytes(part, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), false);
 }
 
 bool isSpace(char c)
@@ -699,23 +724,92 @@ std::ptrdiff_t writeConvertedText(void *context, const void *bytes, std::size_t 
     return std::ptrdiff_t(size);
 }
 
-// Converts one text part into a member deflated anew.
-bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
-                 OfficeResult &result, std::string &newEntry)
+// A member that is written anew: its reader and deflater started, its
+// local header written with a data descriptor to come.
+std::unique_ptr<PartPipeline> startPart(const OfficeArchive &archive, const ArchiveMember &member,
+                                        ArchiveWriter &writer, OfficeResult &result)
 {
     auto part = std::make_unique<PartPipeline>();
     part->writer = &writer;
-    part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
-    part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
     part->deflater.reset(beginDeflate());
     if (!part->deflater || !startReading(part->reader, archive, member)) {
         result.refusal = "out of memory";
-        return false;
+        return nullptr;
     }
     part->rewritten.localOffset = std::uint32_t(writer.written);
     std::string header = member.localHeader;
     patchLocalHeader(header);
     writeBytes(writer, header);
+    return part;
+}
+
+// The member's content is complete: deflated to its end, its descriptor
+// written, its directory entry made.
+bool finishPart(PartPipeline &part, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result,
+                std::string &newEntry)
+{
+    deflateBytes(part, nullptr, 0, true);
+    if (part.deflateFailed) {
+        result.refusal = "out of memory";
+        return false;
+    }
+    if (part.contentSize > 0xFFFFFFFFu || writer.written > 0xFFFFFFFFu) {
+        result.refusal = member.name + " grows beyond what a ZIP archive without ZIP64 can hold";
+        return false;
+    }
+    part.rewritten.size = std::uint32_t(part.contentSize);
+    writeBytes(writer, dataDescriptor(part.rewritten));
+    newEntry = member.centralRecord;
+    patchCentralEntry(newEntry, part.rewritten);
+    return true;
+}
+
+// Why the part was given up, where it was: a fault of the member or of its
+// XML is the document's refusal, a failed read the run's failure.
+bool partFailed(const PartPipeline &part, const ArchiveMember &member, OfficeResult &result)
+{
+    if (!part.fault.empty() || !part.reader.fault.empty()) {
+        result.refusal = part.reader.fault.empty() ? member.name + " " + part.fault : part.reader.fault;
+        return true;
+    }
+    if (!part.reader.readFailure.empty()) {
+        result.conversion.readFailed = true;
+        result.conversion.readFailure = part.reader.readFailure;
+        return true;
+    }
+    return false;
+}
+
+// A member whose XML goes through `filter` alone: inflated, rewritten and
+// deflated anew.
+bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, XmlFilter filter,
+                OfficeResult &result, std::string &newEntry)
+{
+    const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
+    if (!part)
+        return false;
+    part->filter = filter;
+    std::ptrdiff_t got;
+    while (part->fault.empty() && !writer.failed && (got = readContent(part->reader, part->xml, blockSize)) > 0)
+        filterBytes(*part, part->xml, std::size_t(got), false);
+    if (part->fault.empty() && part->reader.fault.empty() && part->reader.readFailure.empty())
+        filterBytes(*part, nullptr, 0, true);
+    if (partFailed(*part, member, result))
+        return false;
+    return finishPart(*part, member, writer, result, newEntry);
+}
+
+// Converts one text part into a member deflated anew, its markup through
+// `filter` where it has one.
+bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
+                 XmlFilter filter, OfficeResult &result, std::string &newEntry)
+{
+    const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
+    if (!part)
+        return false;
+    part->filter = filter;
+    part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
+    part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
 
     const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
     // Each part is a document of its own to the engine, beginning outside a
@@ -726,16 +820,8 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     if (part->fault.empty())
         if (const char *why = endXml(part->scanner))
             part->fault = why;
-    if (!part->fault.empty() || !part->reader.fault.empty()) {
-        const std::string why = part->reader.fault.empty() ? member.name + " " + part->fault : part->reader.fault;
-        result.refusal = why;
+    if (partFailed(*part, member, result))
         return false;
-    }
-    if (!part->reader.readFailure.empty()) {
-        result.conversion.readFailed = true;
-        result.conversion.readFailure = part->reader.readFailure;
-        return false;
-    }
     if (part->misplaced) {
         result.refusal = member.name + " ends in a coded region after more markup than can be held";
         return false;
@@ -746,26 +832,17 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     } else {
         emit(*part, part->head);
     }
-    deflateBytes(*part, nullptr, 0, true);
-    if (part->deflateFailed) {
-        result.refusal = "out of memory";
+    if (part->filter.filter != nullptr)
+        filterBytes(*part, nullptr, 0, true);
+    if (partFailed(*part, member, result))
         return false;
-    }
     result.conversion.bytesRead += std::int64_t(part->scanner.textBytes);
-    if (part->contentSize > 0xFFFFFFFFu || writer.written > 0xFFFFFFFFu) {
-        result.refusal = member.name + " grows beyond what a ZIP archive without ZIP64 can hold";
-        return false;
-    }
-    part->rewritten.size = std::uint32_t(part->contentSize);
-    writeBytes(writer, dataDescriptor(part->rewritten));
-    newEntry = member.centralRecord;
-    patchCentralEntry(newEntry, part->rewritten);
-    return true;
+    return finishPart(*part, member, writer, result, newEntry);
 }
 
 } // namespace
 
-OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters)
+OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters, PartFilters *filters)
 {
     OfficeResult result;
     ArchiveWriter writer{sink, 0, false, {}};
@@ -786,8 +863,11 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
             return result;
         }
         bool done;
-        if (member.holdsText) {
-            done = convertPart(archive, member, writer, letters, result, entries[i]);
+        const XmlFilter filter = filters != nullptr ? filters->filterFor(filters->context, member.name) : XmlFilter{};
+        if (filter.filter != nullptr && (filters->takesText || !member.holdsText)) {
+            done = filterPart(archive, member, writer, filter, result, entries[i]);
+        } else if (member.holdsText) {
+            done = convertPart(archive, member, writer, letters, filter, result, entries[i]);
         } else {
             done = copyMember(archive, member, writer, result);
             entries[i] = member.centralRecord;
@@ -808,6 +888,32 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         result.conversion.writeFailed = true;
         result.conversion.writeFailure = writer.failure;
     }
+    if (filters != nullptr && filters->takesText)
+        result.conversion.bytesRead += std::int64_t(filters->textBytes);
     result.conversion.elapsedMs = monotonicMs() - started;
     return result;
+}
+
+std::string readMemberContent(const OfficeArchive &archive, const std::string &name,
+                              bool (*take)(void *context, const unsigned char *bytes, std::size_t size),
+                              void *context, bool &found)
+{
+    found = false;
+    for (const ArchiveMember &member : archive.members) {
+        if (member.name != name)
+            continue;
+        found = true;
+        auto reader = std::make_unique<MemberReader>();
+        if (!startReading(*reader, archive, member))
+            return reader->fault;
+        auto block = std::make_unique<unsigned char[]>(blockSize);
+        std::ptrdiff_t got;
+        while ((got = readContent(*reader, block.get(), blockSize)) > 0)
+            if (!take(context, block.get(), std::size_t(got)))
+                return {};
+        if (got < 0)
+            return reader->fault.empty() ? reader->readFailure : reader->fault;
+        return {};
+    }
+    return {};
 }

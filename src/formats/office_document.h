@@ -50,5 +50,35 @@ struct OfficeResult {
     std::string refusal;         // why the document cannot be converted, found on the way
 };
 
-// Writes the converted document to `sink`.
-OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters);
+// A rewrite of one member's XML (the fonts of --from-font and -u --font,
+// office_fonts.h): given the member's XML `size` bytes at a time, it
+// appends what they become to `out`, and is called once more with `end`
+// set after the last. Null, or why the part cannot be read.
+struct XmlFilter {
+    const char *(*filter)(void *context, const unsigned char *bytes, std::size_t size, bool end, std::string &out) =
+        nullptr;
+    void *context = nullptr;
+};
+
+// Which members are rewritten so: `filterFor` gives a member's filter, or
+// one without a function where the member is converted or copied as it is.
+struct PartFilters {
+    XmlFilter (*filterFor)(void *context, const std::string &member) = nullptr;
+    void *context = nullptr;
+    // The filters decode the text themselves (--from-font): the engine is
+    // left out. Otherwise they rewrite the markup of the converted parts.
+    bool takesText = false;
+    std::uint64_t textBytes = 0; // the text the filters read, for the report (the filters count it)
+};
+
+// Writes the converted document to `sink`; with `filters`, the members
+// they name rewritten too.
+OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters,
+                                  PartFilters *filters = nullptr);
+
+// Gives the content of the member `name` (inflated) to `take` a block at a
+// time, until `take` returns false: empty, or why it cannot be read.
+// `found` says whether the archive has such a member.
+std::string readMemberContent(const OfficeArchive &archive, const std::string &name,
+                              bool (*take)(void *context, const unsigned char *bytes, std::size_t size),
+                              void *context, bool &found);

@@ -4,6 +4,7 @@
 
 #include "formats/font_ahead.h"
 #include "formats/input.h"
+#include "formats/office_fonts.h"
 #include "formats/unicode_font.h"
 #include "options.h"
 #include "platform/byte_streams.h"
@@ -123,12 +124,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     // What the input is, decided before the output is touched: a format
     // that cannot be converted is refused with every file as it was.
     OpenedInput opened;
-    std::string opening = openInput(opened, input);
-    if (opening.empty() && fromFont != nullptr && opened.office)
-        opening = unicode ? "a Word or LibreOffice document, whose fonts -u --font does not replace; "
-                            "convert it with -u alone, or save it as RTF"
-                          : "a Word or LibreOffice document, which --from-font does not decode; "
-                            "save it as RTF and decode that";
+    const std::string opening = openInput(opened, input);
     if (!opening.empty()) {
         if (!fromStandardInput)
             closeFile(input);
@@ -137,7 +133,15 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     // The diacritical font decided from the font table before the output
     // is touched, for the same reason.
     FontsAhead ahead;
-    if (fromFont != nullptr) {
+    OfficeFonts officeFonts;
+    if (fromFont != nullptr && opened.office) {
+        const std::string refused = settleOfficeFonts(opened.archive, *fromFont, !unicode, officeFonts, ahead.fonts.notes);
+        if (!refused.empty()) {
+            if (!fromStandardInput)
+                closeFile(input);
+            return {fontRefused, shownInput, refused};
+        }
+    } else if (fromFont != nullptr) {
         readFontsAhead(ahead, startedSource(opened), *fromFont, unicode);
         if (!ahead.read.succeeded() || !ahead.fonts.refusal.empty()) {
             if (!fromStandardInput)
@@ -172,23 +176,29 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     FromFontOutcome fonts;
     ConversionResult result;
     std::string refusal;
-    if (fromFont != nullptr && unicode) {
+    // An office document to standard output is assembled whole first, so
+    // that one found damaged on the way leaves nothing written there.
+    std::string assembled;
+    const bool assemble = opened.office && toStandardOutput;
+    if (fromFont != nullptr && opened.office) {
+        fonts = ahead.fonts;
+        const OfficeResult converted =
+            convertOfficeFonts(opened.archive, assemble ? memorySink(assembled) : fileSink(output), officeFonts);
+        result = converted.conversion;
+        refusal = converted.refusal;
+    } else if (fromFont != nullptr && unicode) {
         fonts = ahead.fonts;
         result = convertReplacingFont(ahead, fileSink(output));
     } else if (fromFont != nullptr) {
         result = convertFromFont(documentAgain(ahead), fileSink(output), *fromFont, fonts);
     } else {
-        // An office document to standard output is assembled whole first,
-        // so that one found damaged on the way leaves nothing written there.
-        std::string assembled;
-        const bool assemble = opened.office && toStandardOutput;
         const InputResult converted = convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output),
                                                          unicode ? LetterForm::unicode : LetterForm::fontCodes);
         result = converted.conversion;
         refusal = converted.refusal;
-        if (assemble && refusal.empty() && result.succeeded())
-            writeWhole(fileSink(output), assembled, result);
     }
+    if (assemble && refusal.empty() && result.succeeded())
+        writeWhole(fileSink(output), assembled, result);
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0 && result.succeeded())

@@ -1,0 +1,1062 @@
+#include "office_fonts.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+#include "font_code_page.h"
+
+namespace {
+
+// ASCII is the same in the font as everywhere: a run's plain letters need
+// no decoding, whatever its font.
+constexpr bool asciiIsItself()
+{
+    for (std::size_t byte = 0; byte < 0x80; ++byte)
+        if (fontCodePage[byte] != byte)
+            return false;
+    return true;
+}
+static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
+
+// A tag longer than this is refused rather than held: no writer makes one.
+constexpr std::size_t longestTag = 4 * 1024 * 1024;
+// Elements open deeper than this are refused: no writer nests so deep.
+constexpr std::size_t deepestNesting = 4096;
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+void appendUtf8(char32_t c, std::string &out)
+{
+    if (c < 0x80) {
+        out += char(c);
+    } else if (c < 0x800) {
+        out += char(0xC0 | (c >> 6));
+        out += char(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += char(0xE0 | (c >> 12));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    } else {
+        out += char(0xF0 | (c >> 18));
+        out += char(0x80 | ((c >> 12) & 0x3F));
+        out += char(0x80 | ((c >> 6) & 0x3F));
+        out += char(0x80 | (c & 0x3F));
+    }
+}
+
+// A character as XML character data or in an attribute value.
+void appendEscaped(char32_t c, std::string &out)
+{
+    switch (c) {
+    case '&':
+        out += "&amp;";
+        return;
+    case '<':
+        out += "&lt;";
+        return;
+    case '>':
+        out += "&gt;";
+        return;
+    case '"':
+        out += "&quot;";
+        return;
+    default:
+        if (c < 0x20) { // a control the font showed: kept as a reference, not as markup's white space
+            out += "&#" + std::to_string(std::uint32_t(c)) + ";";
+            return;
+        }
+        appendUtf8(c, out);
+    }
+}
+
+std::string escapedText(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            out += c;
+        else
+            appendEscaped(static_cast<unsigned char>(c), out);
+    return out;
+}
+
+// The character a reference (without '&' and ';') stands for; 0 for none.
+char32_t referenced(std::string_view name)
+{
+    if (name == "amp")
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    char32_t value = 0;
+    std::size_t i = hex ? 2 : 1;
+    if (i == name.size())
+        return 0;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    return value;
+}
+
+// An attribute value with its references decoded (a bad one kept as it
+// stands: only names are compared).
+std::string attributeText(std::string_view raw)
+{
+    std::string text;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        const std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
+        const char32_t c = end != std::string_view::npos ? referenced(raw.substr(i + 1, end - i - 1)) : 0;
+        if (c == 0) {
+            text += raw[i];
+            continue;
+        }
+        appendUtf8(c, text);
+        i = end;
+    }
+    return text;
+}
+
+// A font family as a style names it, without the quotes that a name with a
+// space may have (fo:font-family="'Liberation Serif'").
+std::string familyName(std::string_view value)
+{
+    std::string_view name = trimmed(value);
+    if (name.size() >= 2 && (name.front() == '\'' || name.front() == '"') && name.back() == name.front())
+        name = name.substr(1, name.size() - 2);
+    return std::string(trimmed(name));
+}
+
+struct Attribute {
+    std::string_view name;
+    std::size_t valueBegin = 0, valueEnd = 0; // the value's bytes in the tag, quotes left out
+};
+
+// A start, end or empty-element tag, read whole.
+struct Tag {
+    std::string_view name;
+    bool end = false, empty = false;
+    std::vector<Attribute> attributes;
+};
+
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+Tag readTag(const std::string &bytes)
+{
+    Tag tag;
+    std::size_t i = 1;
+    tag.end = i < bytes.size() && bytes[i] == '/';
+    if (tag.end)
+        ++i;
+    const std::size_t nameStart = i;
+    while (i < bytes.size() && !isSpace(bytes[i]) && bytes[i] != '/' && bytes[i] != '>')
+        ++i;
+    tag.name = std::string_view(bytes).substr(nameStart, i - nameStart);
+    tag.empty = bytes.size() >= 2 && bytes[bytes.size() - 2] == '/';
+    while (i < bytes.size()) {
+        while (i < bytes.size() && (isSpace(bytes[i]) || bytes[i] == '/' || bytes[i] == '>'))
+            ++i;
+        const std::size_t attributeStart = i;
+        while (i < bytes.size() && bytes[i] != '=' && !isSpace(bytes[i]) && bytes[i] != '>')
+            ++i;
+        Attribute attribute;
+        attribute.name = std::string_view(bytes).substr(attributeStart, i - attributeStart);
+        while (i < bytes.size() && (isSpace(bytes[i]) || bytes[i] == '='))
+            ++i;
+        if (i >= bytes.size() || (bytes[i] != '"' && bytes[i] != '\''))
+            break;
+        const char quote = bytes[i++];
+        attribute.valueBegin = i;
+        while (i < bytes.size() && bytes[i] != quote)
+            ++i;
+        attribute.valueEnd = i++;
+        if (!attribute.name.empty())
+            tag.attributes.push_back(attribute);
+    }
+    return tag;
+}
+
+const Attribute *findAttribute(const Tag &tag, std::string_view name)
+{
+    for (const Attribute &attribute : tag.attributes)
+        if (attribute.name == name)
+            return &attribute;
+    return nullptr;
+}
+
+std::string valueOf(const std::string &bytes, const Tag &tag, std::string_view name)
+{
+    const Attribute *attribute = findAttribute(tag, name);
+    return attribute == nullptr ? std::string()
+                                : attributeText(std::string_view(bytes).substr(
+                                      attribute->valueBegin, attribute->valueEnd - attribute->valueBegin));
+}
+
+bool isOn(const std::string &bytes, const Tag &tag)
+{
+    const std::string value = valueOf(bytes, tag, "w:val");
+    return value != "0" && value != "false" && value != "off";
+}
+
+// What one rewriter does with its part.
+enum class Pass {
+    collect, // the styles read ahead; nothing written
+    rename,  // the font's entries replaced (-u --font, and the parts of --from-font with no text)
+    decode,  // the entries replaced and the text of the font's runs decoded (--from-font)
+};
+
+// Where the scan of the markup stands.
+enum class Scan : std::uint8_t { content, tag, comment, cdata, instruction, declaration };
+
+// A paragraph and a run of a .docx, as their properties are read.
+struct WordParagraph {
+    std::string style;
+};
+struct WordRun {
+    std::string style;
+    std::string latin, complex; // the run's own w:rFonts
+    bool complexScript = false;
+    bool decided = false, decoded = false;
+};
+
+// An element open in a .odt, and whether the text in it is in the font.
+struct OpenElement {
+    std::string name;
+    bool decoded = false;
+};
+
+class PartRewriter {
+public:
+    PartRewriter(OfficeFonts &fonts, Pass pass, std::string_view member)
+        : fonts_(fonts), pass_(pass), word_(fonts.kind == OfficeKind::word),
+          fontTable_(member == "word/fontTable.xml"), styleSheet_(member == "word/styles.xml" || member == "styles.xml")
+    {
+    }
+
+    const char *feed(const unsigned char *bytes, std::size_t size, std::string &out);
+    const char *end(std::string &out);
+    std::uint64_t textBytes = 0;
+
+private:
+    void content(const unsigned char *&in, const unsigned char *end, std::string &out);
+    void textCharacter(char32_t c, std::string_view asRead, std::string &out);
+    void flushPending(std::string &out);
+    bool tagByte(unsigned char byte, std::string &out);
+    void copyUntil(const unsigned char *&in, const unsigned char *end, std::string_view close, std::string &out);
+    void processTag(std::string &out);
+    void wordTag(Tag &tag, std::string &bytes, std::string &out);
+    void openDocumentTag(Tag &tag, std::string &bytes, std::string &out);
+    void collectOpenDocumentStyle(const Tag &tag, const std::string &bytes);
+    bool renameValue(std::string &bytes, Tag &tag, std::string_view attribute, bool family);
+    bool isFont(std::string_view name) const;
+    bool wordRunDecoded(WordRun &run);
+    std::string wordFont(const std::string &style, bool complex) const;
+    bool openDocumentFont(const std::string &key, std::string &font) const;
+    bool inText() const;
+    std::string_view parentName(std::size_t up) const;
+
+    OfficeFonts &fonts_;
+    Pass pass_;
+    bool word_, fontTable_, styleSheet_;
+    Scan scan_ = Scan::content;
+    std::string tag_;          // a tag (or the start of a construct) read so far
+    std::string pending_;      // a reference or UTF-8 character of text read so far
+    std::size_t matched_ = 0;  // how much of a closing delimiter was seen
+    int nesting_ = 0;          // brackets open in a declaration
+    char quote_ = 0;           // the quote of an attribute value in a tag
+    const char *fault_ = nullptr;
+
+    std::vector<OpenElement> open_;
+    // .docx
+    std::vector<WordParagraph> paragraphs_;
+    std::vector<WordRun> runs_;
+    bool inWordText_ = false;
+    bool replacedFont_ = false; // inside the font table's entry of the font
+    std::string styleId_;       // the style being read in the style sheet
+    bool inDefaults_ = false;
+    // .odt
+    std::map<std::string, StyleFonts> automatic_; // the part's automatic styles
+    std::string styleKey_;                        // the style being read
+    bool inAutomaticStyles_ = false;
+    std::size_t paragraphDepth_ = 0;              // text:p and text:h open
+};
+
+bool PartRewriter::isFont(std::string_view name) const
+{
+    const std::string_view wanted = trimmed(name);
+    for (const std::string &font : fonts_.names)
+        if (equalIgnoringCase(trimmed(font), wanted))
+            return true;
+    return false;
+}
+
+std::string_view PartRewriter::parentName(std::size_t up) const
+{
+    return open_.size() > up ? std::string_view(open_[open_.size() - 1 - up].name) : std::string_view();
+}
+
+bool PartRewriter::inText() const
+{
+    if (word_)
+        return inWordText_;
+    return paragraphDepth_ > 0 && !open_.empty() && open_.back().decoded &&
+           open_.back().name.compare(0, 5, "text:") == 0;
+}
+
+// A character of text: decoded where its run is in the font, and written
+// as read where it stays the same, so that the text of other fonts and the
+// font's ASCII are left byte for byte.
+void PartRewriter::textCharacter(char32_t c, std::string_view asRead, std::string &out)
+{
+    const char32_t shown = pass_ == Pass::decode && inText() ? fontCharacterOf(c) : c;
+    if (shown == c) {
+        out += asRead;
+    } else if (scan_ == Scan::cdata) {
+        if (shown == '>')
+            out += "]]>&gt;<![CDATA["; // never a "]]>" that would end the section
+        else
+            appendUtf8(shown, out);
+    } else {
+        appendEscaped(shown, out);
+    }
+}
+
+void PartRewriter::flushPending(std::string &out)
+{
+    out += pending_;
+    pending_.clear();
+}
+
+// Character data, up to the next '<' (or the end of the bytes given).
+void PartRewriter::content(const unsigned char *&in, const unsigned char *end, std::string &out)
+{
+    const bool counted = inText();
+    while (in < end) {
+        if (!pending_.empty()) {
+            const unsigned char byte = *in;
+            if (pending_[0] == '&') {
+                if (byte == '<') { // no reference: the scanner that converts text refuses it; here it stays
+                    flushPending(out);
+                    return;
+                }
+                pending_ += char(byte);
+                ++in;
+                if (byte == ';' || pending_.size() > 12) {
+                    const char32_t c = byte == ';' ? referenced(std::string_view(pending_).substr(1, pending_.size() - 2)) : 0;
+                    if (c != 0)
+                        textCharacter(c, pending_, out);
+                    else
+                        out += pending_;
+                    pending_.clear();
+                }
+                continue;
+            }
+            // A UTF-8 character: its length from its first byte.
+            const unsigned char first = static_cast<unsigned char>(pending_[0]);
+            const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
+            if ((byte & 0xC0) != 0x80) {
+                flushPending(out);
+                continue;
+            }
+            pending_ += char(byte);
+            ++in;
+            if (pending_.size() == length) {
+                char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
+                for (std::size_t i = 1; i < length; ++i)
+                    c = c << 6 | (static_cast<unsigned char>(pending_[i]) & 0x3F);
+                textCharacter(c, pending_, out);
+                pending_.clear();
+            }
+            continue;
+        }
+        const unsigned char *run = in;
+        while (run < end && *run < 0x80 && *run != '<' && *run != '&' && !(scan_ == Scan::cdata && *run == ']'))
+            ++run;
+        if (counted)
+            textBytes += std::uint64_t(run - in);
+        out.append(reinterpret_cast<const char *>(in), std::size_t(run - in));
+        in = run;
+        if (in == end)
+            return;
+        const unsigned char byte = *in;
+        if (scan_ == Scan::cdata && byte == ']')
+            return; // the caller looks for the section's end
+        if (byte == '<' && scan_ != Scan::cdata)
+            return;
+        if (byte == '&' && scan_ != Scan::cdata) {
+            pending_ = "&";
+            ++in;
+            continue;
+        }
+        if (byte < 0x80) { // '<' or '&' in a CDATA section
+            out += char(byte);
+            ++in;
+            continue;
+        }
+        if (counted)
+            ++textBytes;
+        if (byte >= 0xC2 && byte <= 0xF4)
+            pending_ = char(byte);
+        else
+            out += char(byte); // no UTF-8: left as it stands
+        ++in;
+    }
+}
+
+// Copies a comment, an instruction or a declaration's rest up to its end.
+void PartRewriter::copyUntil(const unsigned char *&in, const unsigned char *end, std::string_view close,
+                             std::string &out)
+{
+    while (in < end) {
+        const unsigned char byte = *in++;
+        out += char(byte);
+        if (scan_ == Scan::declaration) {
+            if (quote_ != 0) {
+                if (byte == quote_)
+                    quote_ = 0;
+            } else if (byte == '"' || byte == '\'') {
+                quote_ = char(byte);
+            } else if (byte == '[') {
+                ++nesting_;
+            } else if (byte == ']' && nesting_ > 0) {
+                --nesting_;
+            } else if (byte == '>' && nesting_ == 0) {
+                scan_ = Scan::content;
+                return;
+            }
+            continue;
+        }
+        if (byte == static_cast<unsigned char>(close[matched_])) {
+            if (++matched_ == close.size()) {
+                matched_ = 0;
+                scan_ = Scan::content;
+                return;
+            }
+        } else {
+            matched_ = byte == static_cast<unsigned char>(close[0]) ? (close[1] == close[0] ? matched_ : 1) : 0;
+        }
+    }
+}
+
+// One byte of a tag or of the start of a comment, CDATA section,
+// instruction or declaration; false where the tag is too long.
+bool PartRewriter::tagByte(unsigned char byte, std::string &out)
+{
+    tag_ += char(byte);
+    if (tag_.size() > longestTag)
+        return false;
+    if (tag_.size() == 2 && byte == '?') {
+        out += tag_;
+        tag_.clear();
+        scan_ = Scan::instruction;
+        matched_ = 0;
+        return true;
+    }
+    if (tag_.size() >= 2 && tag_[1] == '!') {
+        if (tag_ == "<!--") {
+            out += tag_;
+            tag_.clear();
+            scan_ = Scan::comment;
+            matched_ = 0;
+        } else if (tag_ == "<![CDATA[") {
+            out += tag_;
+            tag_.clear();
+            scan_ = Scan::cdata;
+            matched_ = 0;
+        } else if (std::string_view("<!--").substr(0, tag_.size()) != tag_ &&
+                   std::string_view("<![CDATA[").substr(0, tag_.size()) != tag_) {
+            out += tag_;
+            tag_.clear();
+            scan_ = Scan::declaration;
+            quote_ = 0;
+            nesting_ = 0;
+            if (byte == '>')
+                scan_ = Scan::content;
+        }
+        return true;
+    }
+    if (quote_ != 0) {
+        if (byte == static_cast<unsigned char>(quote_))
+            quote_ = 0;
+    } else if (byte == '"' || byte == '\'') {
+        quote_ = char(byte);
+    } else if (byte == '>') {
+        processTag(out);
+        tag_.clear();
+        scan_ = Scan::content;
+    }
+    return true;
+}
+
+const char *PartRewriter::feed(const unsigned char *bytes, std::size_t size, std::string &out)
+{
+    const unsigned char *in = bytes, *const end = bytes + size;
+    while (in < end && fault_ == nullptr) {
+        switch (scan_) {
+        case Scan::content:
+            content(in, end, out);
+            if (in < end) { // a '<'
+                scan_ = Scan::tag;
+                quote_ = 0;
+                tag_ = "<";
+                ++in;
+            }
+            break;
+        case Scan::tag:
+            if (!tagByte(*in++, out))
+                fault_ = "holds a tag longer than 4 MiB";
+            break;
+        case Scan::comment:
+            copyUntil(in, end, "-->", out);
+            break;
+        case Scan::instruction:
+            copyUntil(in, end, "?>", out);
+            break;
+        case Scan::declaration:
+            copyUntil(in, end, ">", out);
+            break;
+        case Scan::cdata:
+            if (*in == ']' && pending_.empty()) {
+                out += ']';
+                ++in;
+                matched_ = matched_ < 2 ? matched_ + 1 : 2;
+                continue;
+            }
+            if (*in == '>' && matched_ == 2) {
+                out += '>';
+                ++in;
+                matched_ = 0;
+                scan_ = Scan::content;
+                continue;
+            }
+            matched_ = 0;
+            content(in, end, out);
+            break;
+        }
+        if (pass_ == Pass::collect && fonts_.styles.bodyBegun)
+            return nullptr;
+    }
+    return fault_;
+}
+
+const char *PartRewriter::end(std::string &out)
+{
+    flushPending(out);
+    if (fault_ == nullptr && scan_ != Scan::content)
+        fault_ = "ends inside a tag, a comment or a CDATA section";
+    return fault_;
+}
+
+// Replaces the value of `attribute` where it names the font; `family`
+// where the value is a family as a style gives it (maybe quoted).
+bool PartRewriter::renameValue(std::string &bytes, Tag &tag, std::string_view attribute, bool family)
+{
+    const Attribute *found = findAttribute(tag, attribute);
+    if (found == nullptr)
+        return false;
+    const std::string value = attributeText(std::string_view(bytes).substr(found->valueBegin, found->valueEnd - found->valueBegin));
+    if (!isFont(family ? familyName(value) : value))
+        return false;
+    if (pass_ == Pass::collect)
+        return true;
+    std::string replacement = escapedText(fonts_.replacement);
+    if (family && fonts_.replacement.find(' ') != std::string::npos)
+        replacement = "&apos;" + replacement + "&apos;";
+    const std::size_t begin = found->valueBegin, oldEnd = found->valueEnd;
+    bytes.replace(begin, oldEnd - begin, replacement);
+    tag = readTag(bytes); // the positions after it moved
+    return true;
+}
+
+std::string PartRewriter::wordFont(const std::string &style, bool complex) const
+{
+    std::string id = style;
+    for (int hops = 0; hops < 64 && !id.empty(); ++hops) {
+        const auto found = fonts_.styles.styles.find(id);
+        if (found == fonts_.styles.styles.end())
+            break;
+        const std::string &font = complex ? found->second.complex : found->second.latin;
+        if (!font.empty())
+            return font;
+        id = found->second.basedOn;
+    }
+    return {};
+}
+
+// Where the run's text is in the font: its own fonts, its character style,
+// its paragraph's style, the defaults.
+bool PartRewriter::wordRunDecoded(WordRun &run)
+{
+    if (run.decided)
+        return run.decoded;
+    const bool complex = run.complexScript;
+    std::string font = complex ? run.complex : run.latin;
+    if (font.empty())
+        font = wordFont(run.style, complex);
+    if (font.empty() && !paragraphs_.empty())
+        font = wordFont(paragraphs_.back().style, complex);
+    if (font.empty())
+        font = complex ? fonts_.styles.defaults.complex : fonts_.styles.defaults.latin;
+    run.decided = true;
+    run.decoded = font != themeFont && isFont(font);
+    return run.decoded;
+}
+
+void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
+{
+    const std::string_view name = tag.name;
+    OfficeStyles &styles = fonts_.styles;
+    const bool collecting = pass_ == Pass::collect;
+    if (tag.end) {
+        if (name == "w:p" && !paragraphs_.empty())
+            paragraphs_.pop_back();
+        else if (name == "w:r" && !runs_.empty())
+            runs_.pop_back();
+        else if (name == "w:t" || name == "w:delText")
+            inWordText_ = false;
+        else if (name == "w:font")
+            replacedFont_ = false;
+        else if (name == "w:rPrDefault")
+            inDefaults_ = false;
+        else if (name == "w:style")
+            styleId_.clear();
+        out += bytes;
+        return;
+    }
+    // The parent of the element whose tag this is, and the one above it.
+    const std::string_view parent = parentName(0), grandparent = parentName(1);
+    if (name == "w:p" && !tag.empty) {
+        paragraphs_.push_back({styles.defaultParagraphStyle});
+    } else if (name == "w:pStyle" && parent == "w:pPr" && grandparent == "w:p" && !paragraphs_.empty()) {
+        paragraphs_.back().style = valueOf(bytes, tag, "w:val");
+    } else if (name == "w:r" && !tag.empty) {
+        runs_.push_back({});
+    } else if (name == "w:rStyle" && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
+        runs_.back().style = valueOf(bytes, tag, "w:val");
+    } else if ((name == "w:rtl" || name == "w:cs") && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
+        runs_.back().complexScript = isOn(bytes, tag);
+    } else if (name == "w:rFonts" && parent == "w:rPr") {
+        // The fonts as the document has them, before they are replaced.
+        StyleFonts set;
+        set.latin = findAttribute(tag, "w:hAnsiTheme") != nullptr ? themeFont : valueOf(bytes, tag, "w:hAnsi");
+        set.complex = findAttribute(tag, "w:cstheme") != nullptr ? themeFont : valueOf(bytes, tag, "w:cs");
+        if (grandparent == "w:r" && !runs_.empty()) {
+            runs_.back().latin = set.latin;
+            runs_.back().complex = set.complex;
+        } else if (collecting && grandparent == "w:style" && !styleId_.empty()) {
+            styles.styles[styleId_].latin = set.latin;
+            styles.styles[styleId_].complex = set.complex;
+        } else if (collecting && grandparent == "w:rPrDefault") {
+            styles.defaults.latin = set.latin;
+            styles.defaults.complex = set.complex;
+        }
+        if (collecting) {
+            for (const std::string &font : {set.latin, set.complex})
+                if (!font.empty() && font != themeFont &&
+                    std::find(styles.declared.begin(), styles.declared.end(), font) == styles.declared.end())
+                    styles.declared.push_back(font);
+        } else {
+            for (const std::string_view attribute : {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"})
+                renameValue(bytes, tag, attribute, false);
+        }
+    } else if ((name == "w:t" || name == "w:delText") && !tag.empty && parent == "w:r" && !runs_.empty()) {
+        inWordText_ = wordRunDecoded(runs_.back());
+    } else if (name == "w:sym" && tag.empty && pass_ != Pass::collect && isFont(valueOf(bytes, tag, "w:font"))) {
+        // A symbol of the font: the character it shows, as text of the run.
+        const std::string code = valueOf(bytes, tag, "w:char");
+        char32_t c = 0;
+        for (const char digit : code)
+            c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
+        if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+            (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF))) {
+            out += "<w:t xml:space=\"preserve\">";
+            appendEscaped(fontCodePage[c & 0xFF], out);
+            out += "</w:t>";
+            return;
+        }
+    } else if (fontTable_ && name == "w:font") {
+        const std::string font = valueOf(bytes, tag, "w:name");
+        if (collecting && std::find(styles.declared.begin(), styles.declared.end(), font) == styles.declared.end())
+            styles.declared.push_back(font);
+        replacedFont_ = !tag.empty && renameValue(bytes, tag, "w:name", false);
+        if (collecting)
+            styleId_ = font; // the entry whose character set follows
+    } else if (fontTable_ && name == "w:charset" && parent == "w:font") {
+        if (collecting && valueOf(bytes, tag, "w:val") == "02" && !styleId_.empty() &&
+            std::find(styles.symbol.begin(), styles.symbol.end(), styleId_) == styles.symbol.end())
+            styles.symbol.push_back(styleId_);
+        if (!collecting && replacedFont_) {
+            if (const Attribute *value = findAttribute(tag, "w:val"))
+                bytes.replace(value->valueBegin, value->valueEnd - value->valueBegin, "00");
+        }
+    } else if (styleSheet_ && name == "w:style") {
+        styleId_ = valueOf(bytes, tag, "w:styleId");
+        const std::string isDefault = valueOf(bytes, tag, "w:default");
+        if (collecting && valueOf(bytes, tag, "w:type") == "paragraph" &&
+            (isDefault == "1" || isDefault == "true" || isDefault == "on"))
+            styles.defaultParagraphStyle = styleId_;
+        if (collecting)
+            styles.styles[styleId_];
+    } else if (styleSheet_ && collecting && name == "w:basedOn" && parent == "w:style" && !styleId_.empty()) {
+        styles.styles[styleId_].basedOn = valueOf(bytes, tag, "w:val");
+    } else if (name == "w:body" && collecting) {
+        styles.bodyBegun = true;
+    }
+    out += bytes;
+}
+
+// The font a .odt style sets, through its parents: false where none sets one.
+bool PartRewriter::openDocumentFont(const std::string &key, std::string &font) const
+{
+    std::string at = key;
+    for (int hops = 0; hops < 64 && !at.empty(); ++hops) {
+        auto found = automatic_.find(at);
+        if (found == automatic_.end()) {
+            found = fonts_.styles.styles.find(at);
+            if (found == fonts_.styles.styles.end())
+                return false;
+        }
+        if (!found->second.latin.empty()) {
+            font = found->second.latin;
+            return true;
+        }
+        const std::string family = at.substr(0, at.find(':') + 1);
+        at = found->second.basedOn.empty() ? std::string() : family + found->second.basedOn;
+    }
+    return false;
+}
+
+// A style of the font-face declarations or of a style's text properties.
+void PartRewriter::collectOpenDocumentStyle(const Tag &tag, const std::string &bytes)
+{
+    OfficeStyles &styles = fonts_.styles;
+    const std::string_view name = tag.name;
+    if (name == "style:font-face") {
+        const std::string face = valueOf(bytes, tag, "style:name");
+        std::string family = familyName(valueOf(bytes, tag, "svg:font-family"));
+        if (family.empty())
+            family = face;
+        if (pass_ == Pass::collect) {
+            styles.faces[face] = family;
+            if (std::find(styles.declared.begin(), styles.declared.end(), family) == styles.declared.end())
+                styles.declared.push_back(family);
+            if (valueOf(bytes, tag, "style:font-charset") == "x-symbol" &&
+                std::find(styles.symbol.begin(), styles.symbol.end(), family) == styles.symbol.end())
+                styles.symbol.push_back(family);
+        }
+        return;
+    }
+    if (name == "style:style" || name == "style:default-style") {
+        const std::string family = valueOf(bytes, tag, "style:family");
+        styleKey_ = name == "style:default-style" ? (family == "paragraph" ? "default" : "")
+                                                  : family + ":" + valueOf(bytes, tag, "style:name");
+        StyleFonts &style = styleKey_ == "default" ? styles.defaults
+                            : inAutomaticStyles_   ? automatic_[styleKey_]
+                                                   : styles.styles[styleKey_];
+        if (styleKey_ != "default" && (inAutomaticStyles_ || pass_ == Pass::collect))
+            style.basedOn = valueOf(bytes, tag, "style:parent-style-name");
+        if (tag.empty)
+            styleKey_.clear();
+        return;
+    }
+    if (name == "style:text-properties" && !styleKey_.empty()) {
+        if (!inAutomaticStyles_ && pass_ != Pass::collect)
+            return; // the common styles were read ahead
+        StyleFonts &style = styleKey_ == "default" ? styles.defaults
+                            : inAutomaticStyles_   ? automatic_[styleKey_]
+                                                   : styles.styles[styleKey_];
+        const std::string face = valueOf(bytes, tag, "style:font-name");
+        if (!face.empty()) {
+            const auto found = styles.faces.find(face);
+            style.latin = found != styles.faces.end() ? found->second : face;
+        } else if (const std::string family = familyName(valueOf(bytes, tag, "fo:font-family")); !family.empty()) {
+            style.latin = family;
+        }
+    }
+}
+
+void PartRewriter::openDocumentTag(Tag &tag, std::string &bytes, std::string &out)
+{
+    const std::string name(tag.name); // the tag's bytes change below
+    if (tag.end) {
+        if (name == "office:automatic-styles")
+            inAutomaticStyles_ = false;
+        else if ((name == "style:style" || name == "style:default-style"))
+            styleKey_.clear();
+        if ((name == "text:p" || name == "text:h") && paragraphDepth_ > 0)
+            --paragraphDepth_;
+        out += bytes;
+        return;
+    }
+    if (name == "office:automatic-styles")
+        inAutomaticStyles_ = !tag.empty;
+    if (name == "office:body" && pass_ == Pass::collect)
+        fonts_.styles.bodyBegun = true;
+    collectOpenDocumentStyle(tag, bytes);
+    if (pass_ == Pass::collect) {
+        out += bytes;
+        return;
+    }
+    // The fonts' names replaced wherever a declaration or a style gives them.
+    if (name == "style:font-face") {
+        const bool face = renameValue(bytes, tag, "style:name", false);
+        const bool family = renameValue(bytes, tag, "svg:font-family", true);
+        if (face || family) {
+            if (!face && findAttribute(tag, "style:name") != nullptr) {
+                // The declaration's name is what the styles refer to: it goes
+                // with its family, so that no name of the font is left.
+                const Attribute *at = findAttribute(tag, "style:name");
+                bytes.replace(at->valueBegin, at->valueEnd - at->valueBegin, escapedText(fonts_.replacement));
+                tag = readTag(bytes);
+            }
+            if (const Attribute *charset = findAttribute(tag, "style:font-charset")) {
+                // The attribute and the space before it go.
+                std::size_t begin = std::size_t(charset->name.data() - bytes.data());
+                while (begin > 0 && isSpace(bytes[begin - 1]))
+                    --begin;
+                bytes.erase(begin, charset->valueEnd + 1 - begin);
+                tag = readTag(bytes);
+            }
+        }
+    } else if (name == "svg:font-face-name") {
+        renameValue(bytes, tag, "svg:name", true);
+    } else {
+        // A face is named by its declaration's name, which goes with its
+        // family (above).
+        for (const std::string_view attribute : {"style:font-name", "style:font-name-asian", "style:font-name-complex"})
+            if (const Attribute *at = findAttribute(tag, attribute)) {
+                const std::string face = valueOf(bytes, tag, attribute);
+                const auto found = fonts_.styles.faces.find(face);
+                if (isFont(face) || (found != fonts_.styles.faces.end() && isFont(found->second))) {
+                    bytes.replace(at->valueBegin, at->valueEnd - at->valueBegin, escapedText(fonts_.replacement));
+                    tag = readTag(bytes);
+                }
+            }
+        for (const std::string_view attribute : {"fo:font-family", "style:font-family-asian", "style:font-family-complex"})
+            renameValue(bytes, tag, attribute, true);
+    }
+    if (!tag.empty) {
+        OpenElement element{std::string(name), !open_.empty() && open_.back().decoded};
+        std::string font;
+        if (name == "text:p" || name == "text:h") {
+            ++paragraphDepth_;
+            const std::string style = valueOf(bytes, tag, "text:style-name");
+            if (!openDocumentFont("paragraph:" + style, font))
+                font = fonts_.styles.defaults.latin;
+            element.decoded = isFont(font);
+        } else if (findAttribute(tag, "text:style-name") != nullptr && name.compare(0, 5, "text:") == 0 &&
+                   openDocumentFont("text:" + valueOf(bytes, tag, "text:style-name"), font)) {
+            element.decoded = isFont(font);
+        }
+        open_.push_back(element);
+    }
+    out += bytes;
+}
+
+void PartRewriter::processTag(std::string &out)
+{
+    Tag tag = readTag(tag_);
+    if (tag.end) {
+        if (!open_.empty())
+            open_.pop_back();
+    } else if (!tag.empty) {
+        if (open_.size() >= deepestNesting) {
+            fault_ = "holds elements nested deeper than 4096";
+            return;
+        }
+    }
+    // The element's own tag sees its parent on top; a start tag's element
+    // is pushed after it is read.
+    if (word_) {
+        const bool opens = !tag.end && !tag.empty;
+        std::string name(tag.name);
+        wordTag(tag, tag_, out);
+        if (opens)
+            open_.push_back({std::move(name), false});
+    } else {
+        openDocumentTag(tag, tag_, out);
+    }
+}
+
+// The filter of one member, for the archive's conversion.
+struct Filtering {
+    OfficeFonts *fonts = nullptr;
+    std::unique_ptr<PartRewriter> rewriter;
+};
+
+const char *filterXml(void *context, const unsigned char *bytes, std::size_t size, bool end, std::string &out)
+{
+    Filtering &filtering = *static_cast<Filtering *>(context);
+    PartRewriter &rewriter = *filtering.rewriter;
+    const std::uint64_t before = rewriter.textBytes;
+    const char *why = end ? rewriter.end(out) : rewriter.feed(bytes, size, out);
+    filtering.fonts->filters.textBytes += rewriter.textBytes - before;
+    return why;
+}
+
+// The members that name fonts: the text parts, the style sheets and the
+// font table.
+bool namesFonts(OfficeKind kind, const std::string &member)
+{
+    if (kind == OfficeKind::openDocument)
+        return member == "content.xml" || member == "styles.xml";
+    auto numbered = [&](std::string_view prefix) {
+        return member.size() > prefix.size() + 4 && member.compare(0, prefix.size(), prefix) == 0 &&
+               member.compare(member.size() - 4, 4, ".xml") == 0 &&
+               member.find('/', prefix.size()) == std::string::npos;
+    };
+    return member == "word/document.xml" || member == "word/footnotes.xml" || member == "word/endnotes.xml" ||
+           member == "word/comments.xml" || member == "word/styles.xml" || member == "word/fontTable.xml" ||
+           numbered("word/header") || numbered("word/footer");
+}
+
+XmlFilter filterFor(void *context, const std::string &member)
+{
+    Filtering &filtering = *static_cast<Filtering *>(context);
+    if (!namesFonts(filtering.fonts->kind, member))
+        return {};
+    const bool styleOnly = member == "word/styles.xml" || member == "word/fontTable.xml";
+    const Pass pass = filtering.fonts->decode && !styleOnly ? Pass::decode : Pass::rename;
+    filtering.rewriter = std::make_unique<PartRewriter>(*filtering.fonts, pass, member);
+    return {filterXml, &filtering};
+}
+
+// The collection ahead: the member's XML read, its styles kept.
+struct Collecting {
+    PartRewriter *rewriter;
+    OfficeFonts *fonts;
+    std::string discarded;
+    const char *fault = nullptr;
+};
+
+bool collectBytes(void *context, const unsigned char *bytes, std::size_t size)
+{
+    Collecting &collecting = *static_cast<Collecting *>(context);
+    collecting.discarded.clear();
+    collecting.fault = collecting.rewriter->feed(bytes, size, collecting.discarded);
+    return collecting.fault == nullptr && !collecting.fonts->styles.bodyBegun;
+}
+
+std::string collect(const OfficeArchive &archive, OfficeFonts &fonts, const std::string &member)
+{
+    PartRewriter rewriter(fonts, Pass::collect, member);
+    Collecting collecting{&rewriter, &fonts, {}, nullptr};
+    fonts.styles.bodyBegun = false;
+    bool found = false;
+    const std::string why = readMemberContent(archive, member, collectBytes, &collecting, found);
+    fonts.styles.bodyBegun = false;
+    if (!why.empty())
+        return why;
+    if (collecting.fault != nullptr)
+        return member + " " + collecting.fault;
+    return {};
+}
+
+} // namespace
+
+std::string settleOfficeFonts(const OfficeArchive &archive, const FromFontRequest &request, bool decode,
+                              OfficeFonts &fonts, std::vector<std::string> &notes)
+{
+    fonts.kind = archive.kind;
+    fonts.decode = decode;
+    const bool word = archive.kind == OfficeKind::word;
+    // .odt: the common styles and their font faces, then the faces of the
+    // body's part, which stand before its text.
+    static const char *const wordMembers[] = {"word/fontTable.xml", "word/styles.xml"};
+    static const char *const openDocumentMembers[] = {"styles.xml", "content.xml"};
+    for (const char *member : word ? wordMembers : openDocumentMembers)
+        if (std::string why = collect(archive, fonts, member); !why.empty())
+            return why;
+    OfficeStyles &styles = fonts.styles;
+    const char *const charset = word ? "w:charset 02" : "style:font-charset=\"x-symbol\"";
+    const std::string listed = fontsListed(styles.declared, word ? "it has no font table" : "it declares no fonts");
+    if (!request.fonts.empty()) {
+        for (const std::string &wanted : request.fonts) {
+            const auto named = std::find_if(styles.declared.begin(), styles.declared.end(),
+                                            [&](const std::string &font) { return equalIgnoringCase(font, trimmed(wanted)); });
+            if (named == styles.declared.end())
+                return noFontNamed(wanted, listed);
+            fonts.names.push_back(*named);
+            if (decode)
+                notes.push_back("decoding the text set in " + wanted);
+        }
+    } else {
+        if (styles.symbol.size() != 1)
+            return symbolFontRefused(styles.symbol.empty(), charset, listed);
+        fonts.names = styles.symbol;
+        notes.push_back(symbolFontTaken(styles.symbol[0], charset));
+    }
+    // The font that takes its place: the one asked for, or the document's
+    // default font, or Times New Roman where that is the font itself.
+    std::string defaultFont = styles.defaults.latin;
+    if (defaultFont.empty()) { // no defaults: the default paragraph style's font
+        std::string at = word ? styles.defaultParagraphStyle : "paragraph:Standard";
+        for (int hops = 0; hops < 64 && defaultFont.empty(); ++hops) {
+            const auto found = styles.styles.find(at);
+            if (found == styles.styles.end())
+                break;
+            defaultFont = found->second.latin;
+            at = (word ? "" : "paragraph:") + found->second.basedOn;
+        }
+    }
+    const bool defaultIsFont = std::any_of(fonts.names.begin(), fonts.names.end(), [&](const std::string &font) {
+        return equalIgnoringCase(font, trimmed(defaultFont));
+    });
+    fonts.replacement = !request.unicodeFont.empty()                                       ? request.unicodeFont
+                        : !defaultFont.empty() && defaultFont != themeFont && !defaultIsFont ? defaultFont
+                                                                                             : "Times New Roman";
+    for (const std::string &font : fonts.names)
+        notes.push_back("font " + font + " replaced by " + fonts.replacement +
+                        (word ? " (w:charset 00) in word/fontTable.xml, the styles and the runs"
+                              : " in the font-face declarations and the styles"));
+    return {};
+}
+
+OfficeResult convertOfficeFonts(OfficeArchive &archive, ByteSink sink, OfficeFonts &fonts)
+{
+    Filtering filtering;
+    filtering.fonts = &fonts;
+    fonts.filters = PartFilters{filterFor, &filtering, fonts.decode, 0};
+    return convertOfficeArchive(archive, sink, LetterForm::unicode, &fonts.filters);
+}
