@@ -78,6 +78,20 @@ inline void writeCode(CharValue code)
     writeTargetCode(outputStream, outputForm, static_cast<unsigned char>(code), roomForTheRest());
 }
 
+// writeByte and writeCode for a loop built once for each output form: the
+// same doors, the form's test decided when compiling.
+template <OutputForm form>
+inline void writeByteIn(CharValue byte)
+{
+    writeCopiedByte(outputStream, form, static_cast<unsigned char>(byte), roomForTheRest());
+}
+
+template <OutputForm form>
+inline void writeCodeIn(CharValue code)
+{
+    writeTargetCode(outputStream, form, static_cast<unsigned char>(code), roomForTheRest());
+}
+
 // Room for a run written at a held position in `form`: what the rest of
 // the input buffer, and the `held` bytes read before it that the run
 // writes too, can become. Made once, before the run takes the position.

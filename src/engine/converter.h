@@ -23,7 +23,6 @@ public:
     virtual void afterUnderscore() = 0;   // the character after '_'
     virtual void afterQuote() = 0;        // the character after '"'
     virtual void afterAsterisk() = 0;     // the character after '*'
-    virtual void circumflexVowel(int ch) = 0; // writes the long-vowel code of a circumflexed vowel
     virtual void accentedSLower() = 0;    // writes accentedSLowerCode (font_codes.h)
     virtual void accentedSUpper() = 0;    // writes accentedSUpperCode
     virtual void accentedNLower() = 0;    // writes accentedNLowerCode
@@ -46,14 +45,18 @@ public:
     void afterUnderscore() override;
     void afterQuote() override;
     void afterAsterisk() override;
-    void circumflexVowel(int ch) override;
     void accentedSLower() override;
     void accentedSUpper() override;
     void accentedNLower() override;
     void accentedNUpper() override;
 
 private:
-    void writeLongVowel();
+    // convertRegion, built once for each output form, and its writer of
+    // the long vowel of a doubled or circumflexed vowel.
+    template <OutputForm form>
+    void convertRegionIn();
+    template <OutputForm form>
+    static void writeLongVowel(CharValue vowel);
 };
 
 // The backslash in current: a control symbol, an RTF hex escape, or a

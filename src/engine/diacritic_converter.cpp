@@ -104,14 +104,10 @@ constexpr std::array<std::uint8_t, 256> longVowelCode = indexLongVowels();
 
 } // namespace
 
-void DiacriticConverter::writeLongVowel()
+template <OutputForm form>
+void DiacriticConverter::writeLongVowel(CharValue vowel)
 {
-    writeCode(longVowelCode[std::uint8_t(current)]);
-}
-
-void DiacriticConverter::circumflexVowel(int ch)
-{
-    writeCode(longVowelCode[std::uint8_t(ch)]);
+    writeCodeIn<form>(longVowelCode[std::uint8_t(vowel)]);
 }
 
 namespace {
@@ -219,22 +215,20 @@ namespace {
 // The letters after current, for convertRegion: at a position held in
 // registers where the output form allows it, through the stream for the
 // RTF groups.
+template <OutputForm form>
 void convertLetters()
 {
     if (!fastPaths)
         return;
-    if (outputForm != OutputForm::rtfGroups) {
-        reserveRun<OutputForm::utf8Text>(0);
-        const RegionPosition at{inputStream.next, outputStream.next};
-        const RegionPosition stop = outputForm == OutputForm::fontCodes
-                                        ? convertLettersTo<OutputForm::fontCodes>(at)
-                                        : convertLettersTo<OutputForm::utf8Text>(at);
+    if constexpr (form != OutputForm::rtfGroups) {
+        reserveRun<form>(0);
+        const RegionPosition stop = convertLettersTo<form>({inputStream.next, outputStream.next});
         inputStream.next = stop.in;
         outputStream.next = stop.out;
-        return;
+    } else {
+        LettersThroughStream letters;
+        inputStream.next = takeLetters(inputStream.next, letters);
     }
-    LettersThroughStream letters;
-    inputStream.next = takeLetters(inputStream.next, letters);
 }
 
 } // namespace
@@ -243,8 +237,11 @@ void convertLetters()
 // decided and written here, up to the '|' that closes it or the end of the
 // input; a backslash goes to its handler as a mark. A vowel needs the
 // character after it to be decided: where that one is not its partner, it is
-// decided in turn without being read again.
-void DiacriticConverter::convertRegion()
+// decided in turn without being read again. Built once for each output
+// form: the codes and copied bytes the loop writes itself, and the letters
+// it hands to the region-letter loop, ask nothing of the form.
+template <OutputForm form>
+[[gnu::always_inline]] inline void DiacriticConverter::convertRegionIn()
 {
     for (;;) {
         // Tested in the order of their frequency here: the region loop has
@@ -263,27 +260,43 @@ void DiacriticConverter::convertRegion()
             if (lookahead == endOfInput) {
                 // The input ends on a vowel: write it and end the conversion
                 // without a report.
-                writeByte(current);
+                writeByteIn<form>(current);
                 endedAfterVowel = true;
                 return;
             }
             if (!isPartner(current, lookahead)) {
-                writeByte(current);
+                writeByteIn<form>(current);
                 current = lookahead;
                 continue;
             }
-            writeLongVowel();
+            writeLongVowel<form>(current);
         } else if (kind == circumflexed) {
-            circumflexVowel(current);
+            writeLongVowel<form>(current);
         } else {
             if (kind == lineEnd)
                 noteLineEndInRegion();
-            writeByte(current);
+            writeByteIn<form>(current);
         }
-        convertLetters();
+        convertLetters<form>();
         current = readChar();
         if (current == endOfInput)
             return;
+    }
+}
+
+// The form is asked once for each region here, not for each code.
+void DiacriticConverter::convertRegion()
+{
+    switch (outputForm) {
+    case OutputForm::fontCodes:
+        convertRegionIn<OutputForm::fontCodes>();
+        break;
+    case OutputForm::utf8Text:
+        convertRegionIn<OutputForm::utf8Text>();
+        break;
+    case OutputForm::rtfGroups:
+        convertRegionIn<OutputForm::rtfGroups>();
+        break;
     }
 }
 
