@@ -121,6 +121,9 @@ TEST(InProcess, FromFontShortcutsChangeNothing)
         {"mixed", readFile(fixtures + "mixed-fonts.rtf"), {}},
         {"sample", readFile(TIVLAR_SOURCE_DIR "/samples/sample.rtf"), {"Pradix"}},
         {"text", bytes("K<231><249><245><224> caf<130> \\'e0 |<222>|"), {}},
+        // A font number of ten digits, which the handler reads as its first
+        // nine, with text enough after it for the fast path to take it.
+        {"longNumber", "{\\rtf1{\\fonttbl{\\f1234567890\\fcharset2 F;}}\\f0 x \\f1234567890 \\'e0 " + std::string(60, 'a') + "}", {}},
     };
     const auto decode = [](const std::string &input, const std::vector<std::string> &fonts) {
         MemoryInput memory{input};

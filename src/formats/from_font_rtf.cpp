@@ -13,6 +13,7 @@
 // decode is only known then, and the diacritical font's entries are
 // written as a Unicode font.
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -79,12 +80,12 @@ bool isLetter(CharValue c)
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool isDigit(CharValue c)
+constexpr bool isDigit(CharValue c)
 {
     return c >= '0' && c <= '9';
 }
 
-int hexValue(CharValue c)
+constexpr int hexValue(CharValue c)
 {
     if (isDigit(c))
         return int(c - '0');
@@ -93,6 +94,22 @@ int hexValue(CharValue c)
     if (c >= 'A' && c <= 'F')
         return int(c - 'A' + 10);
     return -1;
+}
+
+// Each byte's value as a hex digit, 0x100 where it is none: two of them
+// make a pair's byte, or a value above 255 where either is no digit.
+constexpr auto hexDigitValues = [] {
+    std::array<std::uint16_t, 256> values{};
+    for (CharValue c = 0; c < 256; ++c)
+        values[std::size_t(c)] = hexValue(c) < 0 ? 0x100 : std::uint16_t(hexValue(c));
+    return values;
+}();
+
+// The byte that a hex escape's two digits stand for, as hexValue reads
+// them; above 255 where they are not two hex digits.
+unsigned hexPairValue(unsigned char high, unsigned char low)
+{
+    return unsigned(hexDigitValues[high]) << 4 | hexDigitValues[low];
 }
 
 char asciiLower(char c)
@@ -589,6 +606,11 @@ bool FontRtfReader::fastPathHolds() const
     return fastPaths && decided_ && !stopped_ && fallbackLeft_ == 0 && group_.place != Place::fontTable;
 }
 
+// The digits of a word's number that the fast path reads: the handler
+// takes digits only while the number is below 100000000, so up to nine of
+// them it reads as they are written. A longer number is the handler's.
+constexpr std::size_t longestNumberTaken = 9;
+
 bool isWordLetter(unsigned char c)
 {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
@@ -599,14 +621,16 @@ bool isWordLetter(unsigned char c)
 // outside a group's start and the font table: f, uc, u, af, bin, loch,
 // hich, dbch, deff, plain. Most words of a document are not, and the fast
 // path copies those as the plain-copy loop of the converter does, their
-// backslash and first letter at once and the rest as plain text.
-bool mayChangeWhatFollows(unsigned char first, unsigned char second)
+// backslash and first letter at once and the rest as plain text. \uN
+// matters only in `decodedText`: elsewhere its fallback is copied as any
+// text is.
+bool mayChangeWhatFollows(unsigned char first, unsigned char second, bool decodedText)
 {
     switch (first) {
     case 'f':
         return !isWordLetter(second);
     case 'u':
-        return !isWordLetter(second) || second == 'c';
+        return second == 'c' || (decodedText && !isWordLetter(second));
     case 'a':
         return second == 'f';
     case 'b':
@@ -634,6 +658,47 @@ constexpr CopyStops otherTextStops = tabulateStops([](CharValue c) {
     return beginsConstruct(c) ? AtStop::stops : decodedInText(c) ? AtStop::copied : AtStop::either;
 });
 
+// The positions the fast path holds, taken from the streams: the input's
+// next byte and its end, the output's next byte; the last position where a
+// construct of the longest length taken is all input, as an address (it
+// may lie before the buffer's start); and the bound of out - in within
+// which the output holds the rest of the input one for one and a decoded
+// character, reckoned as addresses once, since a plain copy moves both
+// alike. Taking them makes room for the rest of the buffer one byte for
+// one, as the RTF groups' plain copy does, and `extra` bytes more.
+struct FastPositions {
+    const unsigned char *in;
+    const unsigned char *end;
+    OutputByte *out;
+    std::intptr_t lastTaken;
+    std::intptr_t roomBound;
+};
+
+constexpr std::size_t decodedRoom = sizeof(RtfGroup);
+static_assert(runGrowth(OutputForm::rtfGroups) == 1);
+
+FastPositions takeFastPositions(std::size_t longestTaken, std::size_t extra)
+{
+    reserveOutput(outputStream,
+                  runRoom(OutputForm::rtfGroups, std::size_t(inputStream.end - inputStream.next), 0) + extra);
+    const unsigned char *const end = inputStream.end;
+    return {inputStream.next, end, outputStream.next, std::intptr_t(end) - std::intptr_t(longestTaken),
+            std::intptr_t(outputStream.limit) - std::intptr_t(end) -
+                std::intptr_t(runRoom(OutputForm::rtfGroups, 0, 0) + decodedRoom)};
+}
+
+// The same after the positions held have moved to `in` and `out`: for
+// room for a decoded character, where out - in has passed the bound. The
+// positions go by value, so that the compiler can keep them in registers
+// in the loop that holds them.
+FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std::size_t longestTaken,
+                                  std::size_t extra)
+{
+    inputStream.next = in;
+    outputStream.next = out;
+    return takeFastPositions(longestTaken, extra);
+}
+
 // The common constructs straight from the input buffer, with both
 // positions held: plain text up to the next brace, backslash or (where the
 // text is decoded) byte above 0x7F copied a chunk at a time by the
@@ -646,48 +711,30 @@ constexpr CopyStops otherTextStops = tabulateStops([](CharValue c) {
 void FontRtfReader::copyFast()
 {
     // The longest construct taken here, from its backslash: a word of 32
-    // letters, a sign and 10 digits, the space after it, and a Unicode
+    // letters, a sign and its digits, the space after it, and a Unicode
     // escape's fallback, a hex escape.
-    constexpr std::size_t longestTaken = 1 + 32 + 1 + 10 + 1 + 4;
+    constexpr std::size_t longestTaken = 1 + 32 + 1 + longestNumberTaken + 1 + 4;
     if (!fastPathHolds())
         return;
     const unsigned char *in = nullptr;
     const unsigned char *end = nullptr;
     OutputByte *out = nullptr;
-    // Around a call that reads or writes through the streams. Taking the
-    // positions makes room for the rest of the buffer one byte for one,
-    // as the RTF groups' plain copy does, and `extra` bytes more.
+    std::intptr_t lastTaken = 0, roomBound = 0;
+    // Around a call that reads or writes through the streams. The
+    // positions are handed and taken by value, never to a call that could
+    // keep their address, so that they stay in registers.
     const auto hand = [&] {
         inputStream.next = in;
         outputStream.next = out;
     };
-    // Room for a decoded character: where the buffer holds less than the
-    // rest of the input one for one and the character, it is made. That
-    // is while out - in stays within `roomBound`, reckoned as addresses
-    // once for the positions taken, since a plain copy moves both alike.
-    constexpr std::size_t decodedRoom = sizeof(RtfGroup);
-    static_assert(runGrowth(OutputForm::rtfGroups) == 1);
-    std::intptr_t roomBound = 0;
-    // The last position where a construct of `longestTaken` bytes is all
-    // input, as an address: it may lie before the buffer's start.
-    std::intptr_t lastTaken = 0;
-    const auto take = [&](std::size_t extra) {
-        reserveOutput(outputStream,
-                      runRoom(OutputForm::rtfGroups, std::size_t(inputStream.end - inputStream.next), 0) + extra);
-        in = inputStream.next;
-        end = inputStream.end;
-        out = outputStream.next;
-        lastTaken = std::intptr_t(end) - std::intptr_t(longestTaken);
-        roomBound = std::intptr_t(outputStream.limit) - std::intptr_t(end) -
-                    std::intptr_t(runRoom(OutputForm::rtfGroups, 0, 0) + decodedRoom);
+    const auto hold = [&](const FastPositions &taken) {
+        in = taken.in;
+        end = taken.end;
+        out = taken.out;
+        lastTaken = taken.lastTaken;
+        roomBound = taken.roomBound;
     };
-    take(0);
-    const auto makeRoom = [&] {
-        if (std::intptr_t(out) - std::intptr_t(in) > roomBound) {
-            hand();
-            take(decodedRoom);
-        }
-    };
+    hold(takeFastPositions(longestTaken, 0));
     // A group's start counts only while its first construct has not come:
     // plain text at `in` comes first.
     bool groupStart = groupStart_ && (in == end || *in == '\\');
@@ -697,10 +744,19 @@ void FontRtfReader::copyFast()
             copyToStop<decodedTextStops>(in, out);
         else
             copyToStop<otherTextStops>(in, out);
-        if (in == end)
-            break;
         const unsigned char c = *in;
         if (c != '\\') {
+            if (decodedInText(c)) {
+                // Only decoded text stops here.
+                ++in;
+                groupStart = false;
+                const RtfGroup &form = fontCodePageRtf[c];
+                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
+                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+                std::memcpy(out, &form, sizeof form);
+                out += form.length;
+                continue;
+            }
             if (c == '{') {
                 ++in;
                 *out++ = static_cast<OutputByte>('{');
@@ -725,16 +781,9 @@ void FontRtfReader::copyFast()
                 decodedText = group_.decoded && group_.place == Place::text;
                 continue;
             }
-            if (decodedInText(c)) {
-                ++in;
-                groupStart = false;
-                const RtfGroup &form = fontCodePageRtf[c];
-                makeRoom();
-                std::memcpy(out, &form, sizeof form);
-                out += form.length;
-                continue;
-            }
-            // '|', '[' or ']': plain text
+            // The sentinel; or '|', '[' or ']', plain text.
+            if (in == end)
+                break;
             ++in;
             *out++ = static_cast<OutputByte>(c);
             groupStart = false;
@@ -745,11 +794,12 @@ void FontRtfReader::copyFast()
         const unsigned char after = in[1];
         if (after == '\'') {
             groupStart = false;
-            const int high = hexValue(in[2]), low = hexValue(in[3]);
-            if (decodedText && high >= 0 && low >= 0) {
-                const RtfGroup &form = fontCodePageRtf[std::size_t(high * 16 + low)];
+            const unsigned value = hexPairValue(in[2], in[3]);
+            if (decodedText && value < 256) {
+                const RtfGroup &form = fontCodePageRtf[value];
                 in += 4;
-                makeRoom();
+                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
+                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -772,12 +822,34 @@ void FontRtfReader::copyFast()
             out += 2;
             continue;
         }
-        if (!groupStart && !mayChangeWhatFollows(after, in[2])) {
+        // A word of fewer letters than the shortest destination's name
+        // opens none, at a group's start or not.
+        if (groupStart && !(isWordLetter(in[2]) && isWordLetter(in[3]) && isWordLetter(in[4])))
+            groupStart = false;
+        if (!groupStart && !mayChangeWhatFollows(after, in[2], decodedText)) {
             out[0] = static_cast<OutputByte>('\\');
             out[1] = static_cast<OutputByte>(after);
             in += 2;
             out += 2;
             continue;
+        }
+        // \fN, the commonest word that changes what follows, read as the
+        // reading below reads it, without its general steps; a number
+        // longer than it takes, or a letter after it, is the reading's.
+        if (after == 'f' && isDigit(in[2])) {
+            const unsigned char *at = in + 2;
+            long number = 0;
+            while (isDigit(*at) && std::size_t(at - (in + 2)) < longestNumberTaken)
+                number = number * 10 + long(*at++ - '0');
+            if (!isDigit(*at) && !isWordLetter(*at)) {
+                at += *at == ' ';
+                std::memcpy(out, in, 16);
+                out += at - in;
+                in = at;
+                setFont(number);
+                decodedText = group_.decoded && group_.place == Place::text;
+                continue;
+            }
         }
         const unsigned char *at = in + 1;
         while (isWordLetter(*at) && at - in <= 32)
@@ -788,7 +860,7 @@ void FontRtfReader::copyFast()
             ++at;
         long number = 0;
         const unsigned char *const digits = at;
-        while (*at >= '0' && *at <= '9' && at - digits < 10)
+        while (isDigit(*at) && std::size_t(at - digits) < longestNumberTaken)
             number = number * 10 + long(*at++ - '0');
         const bool hasNumber = at != digits;
         if (negative && !hasNumber)
@@ -819,7 +891,8 @@ void FontRtfReader::copyFast()
             if (character >= 0xF000 && character <= 0xF0FF) {
                 const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
                 in = next;
-                makeRoom();
+                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
+                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -852,7 +925,7 @@ void FontRtfReader::copyFast()
             hand();
             groupStart_ = false;
             applyWord(name, hasNumber, number, atGroupStart, 0, length);
-            take(0);
+            hold(takeFastPositions(longestTaken, 0));
         } else {
             applyWord(name, hasNumber, number, atGroupStart, 0, length);
             if (group_.place == Place::fontTable)
