@@ -3,7 +3,10 @@
 //   0  a whole archive, read as an office document
 //   1  the XML of word/document.xml, in an archive of its own
 //   2  the XML of an OpenDocument text's content.xml, likewise
-// and its lowest bit above those the output form. Every input is refused or
+// and its lowest bit above those the output form; the next choose the
+// conversion: the engine's, --from-font, or -u --font (the parts beside the
+// fuzzed one declare the diacritical font Pradix, the one symbol-charset
+// font, and make it the default font, so that its text is decoded). Every input is refused or
 // converted; a converted document must be a sound archive (its directory
 // agreeing with its members, every CRC right) that converts again without
 // a refusal, with the same members in the same order. -timeout catches a
@@ -16,6 +19,7 @@
 
 #include "formats/codec.h"
 #include "formats/office_document.h"
+#include "formats/office_fonts.h"
 #include "platform/byte_streams.h"
 
 namespace {
@@ -39,10 +43,11 @@ void put32(std::string &out, std::uint32_t value)
 }
 
 // A stored archive of the given members, as a writer would make it.
-std::string storedArchive(const std::string (&names)[2], const std::string (&contents)[2])
+template <std::size_t count>
+std::string storedArchive(const std::string (&names)[count], const std::string (&contents)[count])
 {
     std::string archive, directory;
-    for (int i = 0; i < 2; ++i) {
+    for (std::size_t i = 0; i < count; ++i) {
         const auto *bytes = reinterpret_cast<const unsigned char *>(contents[i].data());
         const std::uint32_t crc = updateCrc32(0, bytes, contents[i].size());
         std::string fields;
@@ -72,8 +77,8 @@ std::string storedArchive(const std::string (&names)[2], const std::string (&con
     archive += directory;
     put32(archive, 0x06054b50);
     put32(archive, 0);
-    put16(archive, 2);
-    put16(archive, 2);
+    put16(archive, unsigned(count));
+    put16(archive, unsigned(count));
     put32(archive, std::uint32_t(directory.size()));
     put32(archive, std::uint32_t(at));
     put16(archive, 0);
@@ -86,7 +91,10 @@ struct Converted {
     std::vector<std::string> names;
 };
 
-Converted convert(const std::string &input, LetterForm letters)
+// The conversions a document can go through.
+enum class Way { engine, fromFont, unicodeFont };
+
+Converted convert(const std::string &input, LetterForm letters, Way way)
 {
     Converted result;
     OfficeArchive archive;
@@ -96,7 +104,19 @@ Converted convert(const std::string &input, LetterForm letters)
         return result;
     for (const ArchiveMember &member : archive.members)
         result.names.push_back(member.name);
-    const OfficeResult converted = convertOfficeArchive(archive, memorySink(result.output), letters);
+    OfficeResult converted;
+    if (way == Way::engine) {
+        converted = convertOfficeArchive(archive, memorySink(result.output), letters);
+    } else {
+        FromFontRequest request;
+        if (way == Way::unicodeFont)
+            request.fonts = {"Pradix"};
+        OfficeFonts fonts;
+        std::vector<std::string> notes;
+        if (!settleOfficeFonts(archive, request, way == Way::fromFont, fonts, notes).empty())
+            return result;
+        converted = convertOfficeFonts(archive, memorySink(result.output), fonts);
+    }
     if (!converted.conversion.succeeded())
         fail("memory is read and written without error");
     result.refused = !converted.refusal.empty();
@@ -112,17 +132,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
     const unsigned mode = data[0] % 3;
     const LetterForm letters = (data[0] / 3) % 2 != 0 ? LetterForm::unicode : LetterForm::fontCodes;
+    const Way way = Way((data[0] / 6) % 3);
     std::string input = rest;
     if (mode == 1)
-        input = storedArchive({"[Content_Types].xml", "word/document.xml"}, {"<Types/>", rest});
+        input = storedArchive({"[Content_Types].xml", "word/fontTable.xml", "word/styles.xml", "word/document.xml"},
+                              {"<Types/>",
+                               "<w:fonts><w:font w:name=\"Pradix\"><w:charset w:val=\"02\"/></w:font></w:fonts>",
+                               "<w:styles><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:hAnsi=\"Pradix\"/></w:rPr>"
+                               "</w:rPrDefault></w:docDefaults></w:styles>",
+                               rest});
     else if (mode == 2)
-        input = storedArchive({"mimetype", "content.xml"}, {"application/vnd.oasis.opendocument.text", rest});
+        input = storedArchive({"mimetype", "content.xml", "styles.xml"},
+                              {"application/vnd.oasis.opendocument.text", rest,
+                               "<office:document-styles><office:font-face-decls><style:font-face style:name=\"Pradix\" "
+                               "svg:font-family=\"Pradix\" style:font-charset=\"x-symbol\"/></office:font-face-decls>"
+                               "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
+                               "style:font-name=\"Pradix\"/></style:default-style></office:styles></office:document-styles>"});
 
-    const Converted first = convert(input, letters);
+    const Converted first = convert(input, letters, way);
     if (first.refused)
         return 0;
     // A document reported converted is a sound archive of the same members.
-    const Converted again = convert(first.output, letters);
+    const Converted again = convert(first.output, letters, Way::engine);
     if (again.refused)
         fail("a converted document converts again");
     if (again.names != first.names)

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Converts documents with the program and reads the results back the way a
-# user sees them: an RTF result is opened in LibreOffice and saved as UTF-8
-# text, a text result is taken as it is. Every result must read as the
+# user sees them: an RTF, .docx or .odt result is opened in LibreOffice and
+# saved as UTF-8 text, a text result is taken as it is. Every result must read as the
 # expected text, the results of the several inputs must read the same (they
-# are forms of one document), and each RTF result must keep the paragraphs
-# of its input.
+# are forms of one document), and each such document must keep the
+# paragraphs of its input.
 #   libreoffice_test.sh <soffice> <program> <expected text> <input>... [-- <option>...]
 # The options go to the program before the two file names. Exits 77 (a skip)
-# when an input is RTF and <soffice> is not a program.
+# when an input is such a document and <soffice> is not a program.
 set -euo pipefail
 soffice=$1
 program=$2
@@ -20,7 +20,8 @@ options=("$@")
 
 fail=0
 problem() { echo "libreoffice test: $*" >&2; fail=1; }
-is_rtf() { case $1 in *.rtf) return 0 ;; *) return 1 ;; esac; }
+# The documents LibreOffice opens; every other input is a text.
+is_rtf() { case $1 in *.rtf | *.docx | *.odt) return 0 ;; *) return 1 ;; esac; }
 
 needs_soffice=no
 for input in "${inputs[@]}"; do is_rtf "$input" && needs_soffice=yes; done
@@ -69,7 +70,7 @@ fi
 shown() {
   if is_rtf "$1"; then
     local text
-    text=$scratch/text/$(basename "${1%.rtf}").txt
+    text=$scratch/text/$(basename "${1%.*}").txt
     [ -f "$text" ] || { echo "(LibreOffice wrote no text for $(basename "$1"))"; return; }
     sed '1s/^\xef\xbb\xbf//' "$text"
   else

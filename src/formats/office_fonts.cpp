@@ -80,10 +80,6 @@ void appendEscaped(char32_t c, std::string &out)
         out += "&quot;";
         return;
     default:
-        if (c < 0x20) { // a control the font showed: kept as a reference, not as markup's white space
-            out += "&#" + std::to_string(std::uint32_t(c)) + ";";
-            return;
-        }
         appendUtf8(c, out);
     }
 }
@@ -349,7 +345,9 @@ bool PartRewriter::inText() const
 // font's ASCII are left byte for byte.
 void PartRewriter::textCharacter(char32_t c, std::string_view asRead, std::string &out)
 {
-    const char32_t shown = pass_ == Pass::decode && inText() ? fontCharacterOf(c) : c;
+    char32_t shown = pass_ == Pass::decode && inText() ? fontCharacterOf(c) : c;
+    if (shown < 0x20)
+        shown = c; // a control, which XML text cannot hold: left as it is stored
     if (shown == c) {
         out += asRead;
     } else if (scan_ == Scan::cdata) {
@@ -709,7 +707,7 @@ void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
         for (const char digit : code)
             c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
         if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
-            (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF))) {
+            (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20) {
             out += "<w:t xml:space=\"preserve\">";
             appendEscaped(fontCodePage[c & 0xFF], out);
             out += "</w:t>";

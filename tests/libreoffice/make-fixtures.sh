@@ -18,6 +18,10 @@
 #                       Serif) renamed Tivlar Round Trip, the font the
 #                       round trip through the font's codes names
 #   control-words-font.rtf  control-words.rtf, its font renamed the same
+#   document-font.docx, document-font.odt  document.docx and document.odt,
+#                       their text's font renamed Tivlar Round Trip
+#                       (rename-office-font.py)
+#   mixed-fonts.docx, mixed-fonts.odt  written by make-mixed-office.py
 #   document-symbol.rtf the document in the font's codes (converted by the
 #                       program PROGRAM, default build/tivlar), its text's
 #                       font declared Tivlar Symbol with the symbol character
@@ -44,6 +48,9 @@ cp "$scratch/document.docx" "$scratch/document.odt" .
 python3 make-split-docx.py
 sed 's/\\fcharset0 Liberation Serif{\\\*\\falt Times New Roman}/\\fcharset0 Tivlar Round Trip/' document-lo.rtf >document-font.rtf
 sed 's/\\fcharset0 Times New Roman;/\\fcharset0 Tivlar Round Trip;/' control-words.rtf >control-words-font.rtf
+python3 rename-office-font.py document.docx document-font.docx "Liberation Serif" "Tivlar Round Trip"
+python3 rename-office-font.py document.odt document-font.odt "Liberation Serif" "Tivlar Round Trip"
+python3 make-mixed-office.py
 program=${PROGRAM:-../../build/tivlar}
 sed 's/\\fcharset0 Liberation Serif{\\\*\\falt Times New Roman}/\\fcharset2 Tivlar Symbol/' document-lo.rtf >"$scratch/symbol-source.rtf"
 "$program" -q "$scratch/symbol-source.rtf" "$scratch/document-symbol.rtf"
