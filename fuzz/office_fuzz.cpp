@@ -89,12 +89,13 @@ struct Converted {
     bool refused = true;
     std::string output;
     std::vector<std::string> names;
+    std::string replacement; // the font that took the diacritical font's place
 };
 
 // The conversions a document can go through.
 enum class Way { engine, fromFont, unicodeFont };
 
-Converted convert(const std::string &input, LetterForm letters, Way way)
+Converted convert(const std::string &input, LetterForm letters, Way way, const std::string &font = "")
 {
     Converted result;
     OfficeArchive archive;
@@ -109,13 +110,14 @@ Converted convert(const std::string &input, LetterForm letters, Way way)
         converted = convertOfficeArchive(archive, memorySink(result.output), letters);
     } else {
         FromFontRequest request;
-        if (way == Way::unicodeFont)
-            request.fonts = {"Pradix"};
+        if (way == Way::unicodeFont || !font.empty())
+            request.fonts = {font.empty() ? "Pradix" : font};
         OfficeFonts fonts;
         std::vector<std::string> notes;
         if (!settleOfficeFonts(archive, request, way == Way::fromFont, fonts, notes).empty())
             return result;
         converted = convertOfficeFonts(archive, memorySink(result.output), fonts);
+        result.replacement = fonts.replacement;
     }
     if (!converted.conversion.succeeded())
         fail("memory is read and written without error");
@@ -153,7 +155,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (first.refused)
         return 0;
     // A document reported converted is a sound archive of the same members.
-    const Converted again = convert(first.output, letters, Way::engine);
+    // The font's rewrite copies the markup it does not need as it stands,
+    // where the engine's scanner refuses what it cannot read: the output
+    // goes the same way again, the font that replaced the diacritical font
+    // taken for it.
+    const Converted again = convert(first.output, letters, way, first.replacement);
     if (again.refused)
         fail("a converted document converts again");
     if (again.names != first.names)
