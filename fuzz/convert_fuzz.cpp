@@ -17,9 +17,7 @@
 #include "engine/escape_tables.h"
 #include "formats/from_font.h"
 #include "formats/input.h"
-#include "formats/utf8_text.h"
 #include "output/output_form.h"
-#include "output/opaque_characters.h"
 #include "platform/byte_streams.h"
 
 namespace {
@@ -263,61 +261,40 @@ void checkCommon(const Conversion &run, std::string_view input, std::size_t grow
         fail((form + ": the early end writes the input's last byte, a vowel").c_str());
 }
 
-// What the input side of a UTF-8 text gives the engine of `input`: the
-// bytes, read through utf8TextSource `size` at a time into a buffer with
-// room after it, as the engine's has, and the characters it queued, taken
-// after each read as the writer takes them. With `byChunks` false the
-// decoding goes byte by byte, as on a processor without SSSE3.
-struct Utf8Decoded {
-    std::string bytes, queued;
-    bool operator==(const Utf8Decoded &) const = default;
+// A memory source that gives at most `most` bytes a read, as a pipe may.
+struct TrickleInput {
+    std::string_view bytes;
+    std::size_t most;
+    std::size_t taken = 0;
 };
 
-Utf8Decoded decodeAsUtf8(std::string_view input, std::size_t size, bool byChunks)
+std::ptrdiff_t readTrickle(void *context, unsigned char *to, std::size_t size, std::string &)
 {
-    MemoryInput memory{input};
-    Utf8TextInput text{memorySource(memory)};
-    const ByteSource source = utf8TextSource(text);
-    text.byChunks = text.byChunks && byChunks;
-    resetOpaqueCharacters();
-    std::vector<unsigned char> buffer(size + 64);
-    Utf8Decoded decoded;
-    std::string reason;
-    for (;;) {
-        const std::ptrdiff_t got = source.read(source.context, buffer.data(), size, reason);
-        if (got < 0 || std::size_t(got) > size)
-            fail("the UTF-8 input side gives at most the bytes asked for, without failing on memory");
-        if (got == 0)
-            break;
-        decoded.bytes.append(reinterpret_cast<const char *>(buffer.data()), std::size_t(got));
-        decoded.queued.append(reinterpret_cast<const char *>(opaqueCharacters.next),
-                              reinterpret_cast<const char *>(opaqueCharacters.end));
-        opaqueCharacters.next = opaqueCharacters.end;
-    }
-    if (text.rawBytes != std::int64_t(input.size()))
-        fail("the UTF-8 input side counts every byte of the text");
-    return decoded;
+    TrickleInput &input = *static_cast<TrickleInput *>(context);
+    const std::size_t count = std::min({size, input.most, input.bytes.size() - input.taken});
+    std::memcpy(to, input.bytes.data() + input.taken, count);
+    input.taken += count;
+    return std::ptrdiff_t(count);
 }
 
-// The input side of a UTF-8 text decides alike however it reads: the text
-// whole (sixteen bytes at a time where the processor can), byte by byte,
-// and in small reads that cut its sequences; and it queues one character
-// for each opaque byte it gives, never more bytes than it read.
-void checkUtf8Decoding(std::string_view input)
+// A text read as UTF-8 converts alike however the reads of its source cut
+// its sequences: a few bytes a read and one a read, with the shortcuts
+// and without, as in one read a buffer.
+void checkUtf8Reads(std::string_view input, const Conversion &whole)
 {
-    const std::size_t wholeRead = std::min(input.size() + 1, longestUtf8TextRead);
-    const Utf8Decoded whole = decodeAsUtf8(input, wholeRead, true);
-    if (decodeAsUtf8(input, wholeRead, false) != whole)
-        fail("the UTF-8 input side decodes alike sixteen bytes and one byte at a time");
-    if (decodeAsUtf8(input, input.size() % 13 + 1, true) != whole)
-        fail("the UTF-8 input side decodes alike whatever its reads cut");
-    if (whole.bytes.size() > input.size())
-        fail("the UTF-8 input side gives the engine no more bytes than it read");
-    std::size_t entries = 0;
-    for (std::size_t at = 0; at < whole.queued.size(); ++entries)
-        at += utf8LengthOf(static_cast<unsigned char>(whole.queued[at]));
-    if (entries != std::size_t(std::count(whole.bytes.begin(), whole.bytes.end(), char(opaqueByte))))
-        fail("the UTF-8 input side queues one character for each opaque byte");
+    for (const std::size_t most : {input.size() % 13 + 1, std::size_t(1)}) {
+        for (const bool fast : {true, false}) {
+            TrickleInput trickle{input, most};
+            std::string output;
+            useFastPaths(fast);
+            const ConversionResult result =
+                convertInput({readTrickle, &trickle}, memorySink(output), LetterForm::unicode);
+            useFastPaths(true);
+            if (!result.succeeded() || output != whole.output || result.bytesRead != whole.count ||
+                result.endedOnWaitingVowel != whole.endedAfterVowel)
+                fail("Unicode text output does not depend on how the reads of the source cut the text");
+        }
+    }
 }
 
 constexpr std::string_view rtfStart = "{\\rtf";
@@ -345,6 +322,7 @@ void checkUnicodeOutput(std::string_view input)
         const Conversion shifted = convert(prefix + std::string(input), Output::unicode);
         if (shifted.output != prefix + text.output || shifted.endedAfterVowel != text.endedAfterVowel)
             fail("Unicode text output does not depend on where the buffers end");
+        checkUtf8Reads(input, text);
     }
 
     // Plain text after "{\rtf" shifts the rest as plain text in front does:
@@ -485,7 +463,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the conversion does not depend on where the buffers end");
 
     checkUnicodeOutput(input);
-    checkUtf8Decoding(input);
     checkFromFont(input);
     return 0;
 }

@@ -3,6 +3,7 @@
 // gives what a fresh process gives for the same document.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,17 @@ struct Document {
     const char *name;
     std::string bytes;
 };
+
+// A UTF-8 text where the marks take a '|' as a plain byte, a backslash
+// comes before a character outside a region, and sequences and regions
+// are cut by the buffers' ends, with a mixed Windows-1252 byte.
+const std::string utf8Marks = [] {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += bytes(i % 3 == 0 ? "x" : "") + "|;|é→aa| |:|ñ| |\\|âa| |\\'|ça| |\\'a|ñ| \\é \\'😀 caf" +
+                bytes("<233>") + " |Kṛṣṇa ç|\n";
+    return text;
+}();
 
 // Documents that leave different state behind: an RTF document, a
 // Windows-1252 text, one that ends in a region on a waiting vowel, one
@@ -33,6 +45,8 @@ std::vector<Document> documents()
         {"controlWords", readFile(fixtures + "control-words.rtf")},
         {"empty", ""},
         {"text", bytes("|aa| <128><233> \\'e9 |.t")},
+        {"utf8", readFile(fixtures + "document-utf8.txt")},
+        {"utf8Marks", utf8Marks},
     };
 }
 
@@ -145,6 +159,44 @@ TEST(InProcess, FromFontShortcutsChangeNothing)
         const std::string slow = decode(document.bytes, document.fonts);
         useFastPaths(true);
         EXPECT_TRUE(slow == fast) << document.name;
+    }
+}
+
+// A source that gives at most `most` bytes a read, as a pipe may.
+struct Trickle {
+    const std::string &bytes;
+    std::size_t most;
+    std::size_t taken = 0;
+};
+
+std::ptrdiff_t readTrickle(void *context, unsigned char *to, std::size_t size, std::string &)
+{
+    Trickle &input = *static_cast<Trickle *>(context);
+    const std::size_t count = std::min({size, input.most, input.bytes.size() - input.taken});
+    std::copy_n(input.bytes.data() + input.taken, count, to);
+    input.taken += count;
+    return std::ptrdiff_t(count);
+}
+
+// A text read as UTF-8 converts alike however the reads of its source cut
+// its sequences and regions, with the shortcuts and without.
+TEST(InProcess, Utf8TextAlikeHoweverReadsCutIt)
+{
+    for (const Document &document : documents()) {
+        const Converted whole = inProcess(document.bytes, LetterForm::unicode);
+        for (const std::size_t most : std::initializer_list<std::size_t>{1, 2, 3, 5, 13, 1000}) {
+            for (const bool fast : {true, false}) {
+                Trickle trickle{document.bytes, most};
+                std::string output;
+                useFastPaths(fast);
+                const ConversionResult result =
+                    convertInput({readTrickle, &trickle}, memorySink(output), LetterForm::unicode);
+                useFastPaths(true);
+                EXPECT_EQ(notation(output), notation(whole.output)) << document.name << " in reads of " << most;
+                EXPECT_EQ(result.bytesRead, std::int64_t(document.bytes.size())) << document.name;
+                EXPECT_EQ(!result.endedOnWaitingVowel, whole.report) << document.name;
+            }
+        }
     }
 }
 

@@ -21,6 +21,25 @@ inline CharValue readChar()
     return refillAndRead();
 }
 
+// Whether the bytes outside coded regions are a UTF-8 text's own, which the
+// plain copy copies as they are: with the shortcuts on (utf8_input.h).
+inline bool ownBytesOutsideRegions()
+{
+    return inputStream.utf8 && !inputStream.decodesAll;
+}
+
+// readChar for a handler that writes the byte it reads as it is: outside
+// coded regions of a text read as UTF-8, where the bytes are the text's
+// own, a byte above 0x7F comes with the rest of its character, as the
+// engine's byte, so that the writer writes that character.
+inline CharValue readCharacter()
+{
+    const CharValue byte = readChar();
+    if (byte >= 0x80 && ownBytesOutsideRegions() && !codedRegion)
+        return takeUtf8Character();
+    return byte;
+}
+
 // The unread bytes in the input buffer, without reading them, for the few
 // constructs that must be seen whole before they are decided: at least
 // `wanted` of them (wanted <= maxLookahead) where the input has that many.
@@ -128,6 +147,56 @@ inline constexpr CopyStops plainTextStops = tabulateStops([](CharValue byte) {
         beginsControl(byte) || opensRegion(byte) || !copiedAsRead(form, static_cast<unsigned char>(byte));
     return taken ? AtStop::stops : AtStop::copied;
 });
+
+// Where the look at a coded region's bytes of a text read as UTF-8 stops:
+// at the next '|', which ends what a region's decoding takes at once, and
+// at a byte above 0x7F, which must be decoded. A backslash, which the
+// copies find with the '|', may stop it too; it looks on after it.
+inline constexpr CopyStops regionDecodingStops = tabulateStops([](CharValue byte) {
+    if (byte == '|' || byte > 0x7F)
+        return AtStop::stops;
+    return beginsControl(byte) ? AtStop::either : AtStop::copied;
+});
+
+// In a text read as UTF-8 (utf8_input.h), the bytes of a coded region from
+// `from` on, after its '|' (or after a '|' a mark took as a plain byte), up
+// to the next '|', decoded for the converter: where they are ASCII, as most
+// regions are, they are the engine's bytes already. Returns where they
+// start. The look at them is the plain copy's, into the output at `out`,
+// past what is written, where its chunks land too: it is overwritten.
+inline const unsigned char *decodeRegionFrom(const unsigned char *from, OutputByte *out)
+{
+    const unsigned char *stop = from;
+    for (;;) {
+        copyToStop<regionDecodingStops>(stop, out);
+        if (!beginsControl(*stop))
+            break;
+        ++stop;
+        ++out;
+    }
+    if (*stop == '|') {
+        inputStream.decodedEnd = stop;
+        return from;
+    }
+    return decodeRegionWithHighBytes(from, stop);
+}
+
+// In a text read as UTF-8, the bytes of the coded region just opened,
+// decoded for the converter (decodeRegionFrom).
+inline void decodeOpenedRegion()
+{
+    if (ownBytesOutsideRegions())
+        inputStream.next = decodeRegionFrom(inputStream.next, outputStream.next);
+}
+
+// In a text read as UTF-8, after a mark that took the '|' where the
+// decoding of its region ended as a plain byte: the region's bytes after
+// it decoded too.
+inline void decodeRegionPastBar()
+{
+    if (codedRegion && inputStream.next > inputStream.decodedEnd)
+        inputStream.next = decodeRegionFrom(inputStream.next, outputStream.next);
+}
 
 // The coded region that starts at `in`, just after the '|' that opens it,
 // for a plain-copy loop of an output form that convertLettersTo writes:

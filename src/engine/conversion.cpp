@@ -21,17 +21,18 @@ void runTheConverter(void *)
 
 } // namespace
 
-ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs)
+ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs,
+                                 InputText text)
 {
-    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs);
+    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text);
 }
 
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context, ParagraphEnd paragraphs)
+                             void *context, ParagraphEnd paragraphs, InputText text)
 {
     resetConversionState();
     paragraphEnd = paragraphs;
-    attachInput(source);
+    attachInput(source, text == InputText::utf8);
     attachOutput(sink);
     outputForm = form;
     transform(context);

@@ -32,8 +32,11 @@ struct ConversionResult {
 // opened or closed here.
 // `paragraphs` says what ends a paragraph in it, for the warnings of a
 // coded region that runs over one.
+// `text` says how its bytes are read: as they are, or, for a text
+// converted to UTF-8 text, as UTF-8 where they are (utf8_input.h).
+enum class InputText { asRead, utf8 };
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form,
-                                 ParagraphEnd paragraphs = ParagraphEnd::lineEnd);
+                                 ParagraphEnd paragraphs = ParagraphEnd::lineEnd, InputText text = InputText::asRead);
 
 // The same frame for a transform of the input side that reads the
 // engine's input stream and writes its output stream itself, the
@@ -43,7 +46,8 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 // may choose the output form (whose bound the buffer keeps) once it has
 // looked at the input's first bytes.
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd);
+                             void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd,
+                             InputText text = InputText::asRead);
 
 // Turns the shortcuts (the plain-copy and region-letter loops) on or off
 // for the conversions that follow; on until turned off. With them off the

@@ -84,6 +84,10 @@ void noSequence(MarkInFallback mark, BarAfterMark bar)
         noteLineEndInRegion(); // a sentence's last full stop before the line end
     if (lookahead != endOfInput)
         writeByte(lookahead);
+    // A '|' taken as a plain byte: in a text read as UTF-8 the region's
+    // bytes after it are decoded too.
+    if (lookahead == '|')
+        decodeRegionPastBar();
 }
 
 // '.' followed by a letter, the capital and the small one on each line:

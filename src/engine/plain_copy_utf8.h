@@ -9,6 +9,7 @@
 
 #include "char_io.h"
 #include "output/target_output.h"
+#include "utf8_input.h"
 
 // Sixteen bytes decoded at once need a byte shuffle, which x86 processors
 // have had since SSSE3 but not all of them: the program asks the processor
@@ -197,3 +198,59 @@ inline bool canDecodeUtf8ByChunks()
     return false;
 }
 #endif
+
+// The byte the copy of a text read as UTF-8 stopped at, in `in`: a
+// character above 0x7F is written and the copy goes on after it (true),
+// a well-formed sequence as it is, a byte that begins none decoded from
+// Windows-1252; a '|' of the input opens a coded region, whose bytes are
+// decoded for the converter (decodeRegionFrom), and which may end here too,
+// so that the copy goes on after it; the sentinel is left for readChar,
+// which refills, and a backslash is the scan loop's.
+inline bool passOwnByte(const unsigned char *&in, OutputByte *&out)
+{
+    const unsigned char byte = *in;
+    if (byte > 0x7F) {
+        const std::size_t length = utf8CharacterLength(in, std::size_t(inputStream.end - in));
+        if (length == 1) {
+            out = putEntry(out, windows1252Utf8[byte]);
+        } else {
+            // One store of four; what passes the character lands in the output slack.
+            std::memcpy(out, in, 4);
+            out += length;
+        }
+        in += length;
+        return true;
+    }
+    if (byte != '|' || in == inputStream.end)
+        return false;
+    const unsigned char *const bar = in;
+    in = decodeRegionFrom(in + 1, out);
+    const RegionPosition stop = convertLettersTo<OutputForm::utf8Text>({in, out});
+    in = stop.in;
+    out = stop.out;
+    if (*in == '|' && in != inputStream.end) {
+        ++in;
+        return true;
+    }
+    openRegionAt(bar);
+    return false;
+}
+
+// The plain copy of a text read as UTF-8 (utf8_input.h), outside coded
+// regions: the text's own bytes, which it copies as they are from the
+// byte just read (its first byte above 0x7F included) up to the next '|',
+// which it takes and opens the region with, or backslash, or to the '|'
+// sentinel at the end of the buffer; a region of letters only it converts
+// and goes on after. ASCII is copied a chunk at a time (copyToStop), each
+// character above 0x7F decided in between.
+inline void copyUtf8TextAsRead(CharValue)
+{
+    reserveRun<OutputForm::utf8Text>(1);
+    const unsigned char *in = inputStream.next - 1;
+    OutputByte *out = outputStream.next;
+    do
+        copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
+    while (passOwnByte(in, out));
+    inputStream.next = in;
+    outputStream.next = out;
+}

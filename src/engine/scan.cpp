@@ -56,7 +56,7 @@ bool writeRow(const unsigned char (&digits)[2], unsigned char first, unsigned ch
 template <EscapeLookup digits>
 void translateEscape()
 {
-    const CharValue firstRead = readChar();
+    const CharValue firstRead = readCharacter();
     if (firstRead == endOfInput) {
         writeEscapeStart();
         return;
@@ -67,7 +67,7 @@ void translateEscape()
         writeByte(first);
         return;
     }
-    const CharValue secondRead = readChar();
+    const CharValue secondRead = readCharacter();
     if (secondRead == endOfInput) {
         writeEscapeStart();
         writeByte(first);
@@ -219,7 +219,7 @@ void copyControlWordRest()
 // start a Unicode escape with its fallback.
 inline void scanBackslash(Converter &converter)
 {
-    lookahead = readChar();
+    lookahead = readCharacter();
     if (codedRegion && translateCurlyQuote(converter))
         return;
     if (lookahead == '\'') {
@@ -253,13 +253,17 @@ void scan(Converter &converter)
         // The backslash comes first, so it is handled alike inside and
         // outside coded regions; within a region, convertRegion hands it to
         // the same handler.
-        if (beginsControl(current))
+        if (beginsControl(current)) {
+            // It may take a '|' as a plain byte, where the decoding of a
+            // region of a text read as UTF-8 stopped.
             scanBackslash(converter);
-        else if (codedRegion)
+            decodeRegionPastBar();
+        } else if (codedRegion)
             converter.convertRegion();
-        else if (opensRegion(current))
+        else if (opensRegion(current)) {
             openRegionAt(inputStream.next - 1);
-        else
+            decodeOpenedRegion();
+        } else
             copyPlain(current);
         current = readChar();
     }
@@ -287,7 +291,9 @@ void scanCopyingPlainText(Converter &converter)
         scan<copyPlainText>(converter);
         break;
     case OutputForm::utf8Text:
-        if (canDecodeUtf8ByChunks())
+        if (inputStream.utf8)
+            scan<copyUtf8TextAsRead>(converter);
+        else if (canDecodeUtf8ByChunks())
             scan<copyPlainTextAsUtf8ByChunks>(converter);
         else
             scan<copyPlainTextAsUtf8>(converter);
@@ -316,6 +322,7 @@ void Converter::run()
 void handleBackslash(Converter &converter)
 {
     scanBackslash(converter);
+    decodeRegionPastBar();
 }
 
 void translateEscapeCoded()

@@ -22,6 +22,7 @@
 #include "output/output_form.h"
 #include "output/output_stream.h"
 #include "platform/byte_streams.h"
+#include "utf8_input.h"
 
 #ifndef TIVLAR_BUFFER_SIZE
 #define TIVLAR_BUFFER_SIZE (512 * 1024)
@@ -29,6 +30,10 @@
 
 // Bytes read from the file at a time.
 inline constexpr std::size_t inputBufferSize = TIVLAR_BUFFER_SIZE;
+// The most bytes the buffer holds: for a text read as UTF-8, a read that
+// completes the start of a sequence held back from the last may fill the
+// buffer past its size by the rest of that sequence.
+inline constexpr std::size_t filledBufferSize = inputBufferSize + longestCutSequence;
 // The most bytes a handler may look at before it reads them: the longest
 // construct that must be seen whole before it is decided.
 inline constexpr std::size_t maxLookahead = 12;
@@ -56,7 +61,7 @@ constexpr std::size_t runRoom(OutputForm form, std::size_t unread, std::size_t h
 }
 // The output buffer: the room of the longest run, a whole input buffer and
 // the byte read before it.
-inline constexpr std::size_t outputBufferSize = runRoom(OutputForm::utf8Text, inputBufferSize, 1);
+inline constexpr std::size_t outputBufferSize = runRoom(OutputForm::utf8Text, filledBufferSize, 1);
 static_assert(runGrowth(OutputForm::utf8Text) == maxRunGrowth);
 
 // The byte after the filled input, there also when it is empty: the loops
@@ -73,11 +78,22 @@ struct InputStream {
     bool atEnd = false;                  // the file is exhausted: every read gives endOfInput
     bool failed = false;                 // a read error ended the input early
     std::string failure;                 // its reason
+    bool sourceEnded = false;            // the source has given its end, or failed
+
+    // A text read as UTF-8 where it is (utf8_input.h).
+    bool utf8 = false;       // the buffer holds the text's own bytes
+    bool decodesAll = false; // every byte read is decoded to the engine's bytes, not only a region's (shortcuts off)
+    // Where the decoded bytes of the open coded region end: at the '|' that
+    // ended the decoding, or at the end of the filled bytes. Where every
+    // byte is the engine's (not UTF-8, or decodesAll), past every byte.
+    const unsigned char *decodedEnd = nullptr;
+    unsigned char cut[longestCutSequence]{}; // the start of a sequence that the last read cut, for the next
+    std::size_t cutCount = 0;                // how many bytes of it
 };
 
 // Read the document from `source` and write it to `sink`, from an empty
-// buffer each.
-void attachInput(ByteSource source);
+// buffer each; `utf8` for a text read as UTF-8 where it is (utf8_input.h).
+void attachInput(ByteSource source, bool utf8 = false);
 void attachOutput(ByteSink sink);
 // Write out what is buffered, at the end of the conversion.
 void finishOutput();
@@ -90,3 +106,16 @@ CharValue refillAndRead();
 // start of the buffer and read more after them. Returns the number of unread
 // bytes in the buffer; only the bytes newly read are counted.
 std::size_t fillAhead(std::size_t wanted);
+
+// For a text read as UTF-8, the bytes of a coded region from `from` (in
+// the buffer, after its '|' or after a '|' it took as a plain byte) up to
+// the next '|' or the end of the filled bytes, of which the first above
+// 0x7F is at `high`, decoded in place (decodeUtf8Before); returns where
+// they now start, and notes where they end (decodedEnd). decodeRegionFrom
+// (char_io.h) looks for that byte.
+const unsigned char *decodeRegionWithHighBytes(const unsigned char *from, const unsigned char *high);
+
+// For a text read as UTF-8, outside coded regions with the shortcuts on:
+// the character whose first byte readChar has just handed out, taken
+// whole, as the engine's byte (engineByteOf).
+unsigned char takeUtf8Character();

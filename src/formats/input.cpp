@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "utf8_text.h"
 
 namespace {
 
@@ -141,12 +140,8 @@ ConversionResult convertStarted(StartThenRest &input, ByteSink sink, LetterForm 
     const OutputForm form = outputFormFor(kind, letters);
     if (form != OutputForm::utf8Text)
         return convertDocument({readStartThenRest, &input}, sink, form, paragraphs);
-    // The UTF-8 text of a text: read as UTF-8 where it is (utf8_text.h),
-    // and counted as read, not as decoded.
-    Utf8TextInput text{{readStartThenRest, &input}};
-    ConversionResult result = convertDocument(utf8TextSource(text), sink, form, paragraphs);
-    result.bytesRead = text.rawBytes;
-    return result;
+    // The UTF-8 text of a text: read as UTF-8 where it is.
+    return convertDocument({readStartThenRest, &input}, sink, form, paragraphs, InputText::utf8);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 // Characters that take part in no rule: in a UTF-8 text, each character
-// that Windows-1252 lacks (ṛ typed directly, →, Greek, an emoji). The input
-// side (formats/utf8_text.h) hands the engine one byte for each,
-// opaqueByte, which no table of the engine holds, so that it ends a waiting
+// that Windows-1252 lacks (ṛ typed directly, →, Greek, an emoji). The
+// engine's decoding of such a text (engine/utf8_input.h) gives the
+// converter one byte for each it reads, opaqueByte, which no table of the engine holds, so that it ends a waiting
 // vowel or mark as any byte without a sequence does and is never a
 // partner; it queues the character's own bytes here, in the order read, and
 // the UTF-8 writer takes them back for each opaqueByte it writes. Every
