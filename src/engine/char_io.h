@@ -181,12 +181,16 @@ inline const unsigned char *decodeRegionFrom(const unsigned char *from, OutputBy
     return decodeRegionWithHighBytes(from, stop);
 }
 
+// decodeRegionFrom from the next byte readChar hands out, out of the
+// handlers' way (scan.cpp).
+void decodeRegionOnward();
+
 // In a text read as UTF-8, the bytes of the coded region just opened,
 // decoded for the converter (decodeRegionFrom).
 inline void decodeOpenedRegion()
 {
     if (ownBytesOutsideRegions())
-        inputStream.next = decodeRegionFrom(inputStream.next, outputStream.next);
+        decodeRegionOnward();
 }
 
 // In a text read as UTF-8, after a mark that took the '|' where the
@@ -195,7 +199,7 @@ inline void decodeOpenedRegion()
 inline void decodeRegionPastBar()
 {
     if (codedRegion && inputStream.next > inputStream.decodedEnd)
-        inputStream.next = decodeRegionFrom(inputStream.next, outputStream.next);
+        decodeRegionOnward();
 }
 
 // The coded region that starts at `in`, just after the '|' that opens it,

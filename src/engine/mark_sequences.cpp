@@ -86,7 +86,7 @@ void noSequence(MarkInFallback mark, BarAfterMark bar)
         writeByte(lookahead);
     // A '|' taken as a plain byte: in a text read as UTF-8 the region's
     // bytes after it are decoded too.
-    if (lookahead == '|')
+    if (bar == BarAfterMark::isPlain && lookahead == '|')
         decodeRegionPastBar();
 }
 

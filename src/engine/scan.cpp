@@ -325,6 +325,11 @@ void handleBackslash(Converter &converter)
     decodeRegionPastBar();
 }
 
+[[gnu::cold, gnu::noinline]] void decodeRegionOnward()
+{
+    inputStream.next = decodeRegionFrom(inputStream.next, outputStream.next);
+}
+
 void translateEscapeCoded()
 {
     translateEscape<insideEscapeDigits>();
