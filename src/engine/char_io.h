@@ -21,21 +21,15 @@ inline CharValue readChar()
     return refillAndRead();
 }
 
-// Whether the bytes outside coded regions are a UTF-8 text's own, which the
-// plain copy copies as they are: with the shortcuts on (utf8_input.h).
-inline bool ownBytesOutsideRegions()
-{
-    return inputStream.utf8 && !inputStream.decodesAll;
-}
-
-// readChar for a handler that writes the byte it reads as it is: outside
-// coded regions of a text read as UTF-8, where the bytes are the text's
-// own, a byte above 0x7F comes with the rest of its character, as the
-// engine's byte, so that the writer writes that character.
+// readChar for a handler that writes the byte it reads as it is, in the
+// scan loop of a text read as UTF-8 with the shortcuts: outside coded
+// regions, where the bytes are the text's own, a byte above 0x7F comes
+// with the rest of its character, as the engine's byte, so that the writer
+// writes that character.
 inline CharValue readCharacter()
 {
     const CharValue byte = readChar();
-    if (byte >= 0x80 && ownBytesOutsideRegions() && !codedRegion)
+    if (byte >= 0x80 && !codedRegion)
         return takeUtf8Character();
     return byte;
 }
@@ -181,17 +175,10 @@ inline const unsigned char *decodeRegionFrom(const unsigned char *from, OutputBy
     return decodeRegionWithHighBytes(from, stop);
 }
 
-// decodeRegionFrom from the next byte readChar hands out, out of the
-// handlers' way (scan.cpp).
+// In a text read as UTF-8, decodeRegionFrom from the next byte readChar
+// hands out, for a region just opened or one that goes on past a '|' a
+// mark took: out of the handlers' way (scan.cpp).
 void decodeRegionOnward();
-
-// In a text read as UTF-8, the bytes of the coded region just opened,
-// decoded for the converter (decodeRegionFrom).
-inline void decodeOpenedRegion()
-{
-    if (ownBytesOutsideRegions())
-        decodeRegionOnward();
-}
 
 // In a text read as UTF-8, after a mark that took the '|' where the
 // decoding of its region ended as a plain byte: the region's bytes after

@@ -52,11 +52,13 @@ bool writeRow(const unsigned char (&digits)[2], unsigned char first, unsigned ch
 // One hex escape, its backslash and apostrophe read and not yet written.
 // `digits` looks the pair up in the table of the region the escape stands
 // in. What is not recognised passes through exactly as read, and nothing
-// is read ahead.
-template <EscapeLookup digits>
+// is read ahead. `ownBytes` outside the regions of a text read as UTF-8,
+// whose bytes there are the text's own (readCharacter).
+template <EscapeLookup digits, bool ownBytes = false>
 void translateEscape()
 {
-    const CharValue firstRead = readCharacter();
+    const auto read = [] { return ownBytes ? readCharacter() : readChar(); };
+    const CharValue firstRead = read();
     if (firstRead == endOfInput) {
         writeEscapeStart();
         return;
@@ -67,7 +69,7 @@ void translateEscape()
         writeByte(first);
         return;
     }
-    const CharValue secondRead = readCharacter();
+    const CharValue secondRead = read();
     if (secondRead == endOfInput) {
         writeEscapeStart();
         writeByte(first);
@@ -216,15 +218,19 @@ void copyControlWordRest()
 // the first letter of a control word, passes through, and a '|' there neither
 // opens nor closes a region. Inside a region the rest of a control word
 // passes through as well. An apostrophe starts a hex escape, and a u may
-// start a Unicode escape with its fallback.
+// start a Unicode escape with its fallback. `ownBytes` in the scan loop of
+// a text read as UTF-8, whose bytes outside regions are the text's own.
+template <bool ownBytes = false>
 inline void scanBackslash(Converter &converter)
 {
-    lookahead = readCharacter();
+    lookahead = ownBytes ? readCharacter() : readChar();
     if (codedRegion && translateCurlyQuote(converter))
         return;
     if (lookahead == '\'') {
         if (codedRegion)
             translateEscapeCoded();
+        else if constexpr (ownBytes)
+            translateEscape<outsideEscapeDigits, true>();
         else
             translateEscapeOutside();
         return;
@@ -248,21 +254,25 @@ inline void scanBackslash(Converter &converter)
 template <void (*copyPlain)(CharValue)>
 void scan(Converter &converter)
 {
+    // A text read as UTF-8 is decoded where a region reads it.
+    constexpr bool ownBytes = copyPlain == copyUtf8TextAsRead;
     current = readChar();
     while (current != endOfInput) {
         // The backslash comes first, so it is handled alike inside and
         // outside coded regions; within a region, convertRegion hands it to
         // the same handler.
         if (beginsControl(current)) {
-            // It may take a '|' as a plain byte, where the decoding of a
-            // region of a text read as UTF-8 stopped.
-            scanBackslash(converter);
-            decodeRegionPastBar();
+            scanBackslash<ownBytes>(converter);
+            // It may have taken a '|' as a plain byte, where the decoding
+            // of the region stopped.
+            if constexpr (ownBytes)
+                decodeRegionPastBar();
         } else if (codedRegion)
             converter.convertRegion();
         else if (opensRegion(current)) {
             openRegionAt(inputStream.next - 1);
-            decodeOpenedRegion();
+            if constexpr (ownBytes)
+                decodeRegionOnward();
         } else
             copyPlain(current);
         current = readChar();
