@@ -63,6 +63,7 @@ TEST(CopyStops, TheCopyStopsWhereItsTableSays)
     expectCopyKeeps<plainTextStops<OutputForm::fontCodes>>("font codes");
     expectCopyKeeps<plainTextStops<OutputForm::rtfGroups>>("RTF groups");
     expectCopyKeeps<plainTextStops<OutputForm::utf8Text>>("UTF-8 text");
+    expectCopyKeeps<regionDecodingStops>("a region's bytes in a text read as UTF-8");
     expectCopyKeeps<bracesAndHighs>("braces and bytes above 0x7F");
     expectCopyKeeps<bracesOnly>("braces");
 }
