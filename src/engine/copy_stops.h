@@ -193,20 +193,28 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
     const __m128i bar = _mm_set1_epi8(comparedBar);
     const __m128i openBrace = _mm_set1_epi8(comparedOpenBrace);
     const __m128i closeBrace = _mm_set1_epi8(comparedCloseBrace);
+    static_assert(comparedBar == comparedOpenBrace + 1 && comparedCloseBrace == comparedBar + 1);
+    const __m128i bracesMoved = _mm_set1_epi8(static_cast<char>(0x80 - comparedOpenBrace));
+    const __m128i bracesMovedEnd = _mm_set1_epi8(static_cast<char>(0x80 + 3));
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
         // A byte's top bit is what movemask takes of it.
         const __m128i lowered = _mm_or_si128(chunk, bit5);
         __m128i found = _mm_setzero_si128();
-        if constexpr (patterns.bars)
+        if constexpr (patterns.bars && patterns.braces) {
+            // '{', '|' and '}' are three values in a row: moved to the three
+            // lowest signed bytes, one signed comparison finds them all.
+            found = _mm_cmplt_epi8(_mm_add_epi8(lowered, bracesMoved), bracesMovedEnd);
+        } else if constexpr (patterns.bars) {
             found = _mm_cmpeq_epi8(lowered, bar);
-        if constexpr (patterns.braces)
-            found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(lowered, openBrace),
-                                                     _mm_cmpeq_epi8(lowered, closeBrace)));
-        auto stopsFound = static_cast<unsigned>(_mm_movemask_epi8(found));
+        } else if constexpr (patterns.braces) {
+            found = _mm_or_si128(_mm_cmpeq_epi8(lowered, openBrace), _mm_cmpeq_epi8(lowered, closeBrace));
+        }
+        // The high bytes' own top bits join the others' in the one mask.
         if constexpr (patterns.highs)
-            stopsFound |= static_cast<unsigned>(_mm_movemask_epi8(chunk));
+            found = _mm_or_si128(found, chunk);
+        const auto stopsFound = static_cast<unsigned>(_mm_movemask_epi8(found));
         if (stopsFound != 0) {
             const int plain = std::countr_zero(stopsFound);
             in += plain;
