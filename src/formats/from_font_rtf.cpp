@@ -708,7 +708,9 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
 // construct the buffer's end may cut (its bytes must all be input, never
 // the sentinel), a Unicode escape whose fallback must be followed, a word
 // longer than any RTF defines.
-void FontRtfReader::copyFast()
+// Kept out of the reader's loop (run), which it would otherwise be inlined
+// into: on its own the compiler keeps its positions and flags in registers.
+[[gnu::noinline]] void FontRtfReader::copyFast()
 {
     // The longest construct taken here, from its backslash: a word of 32
     // letters, a sign and its digits, the space after it, and a Unicode
