@@ -828,13 +828,6 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
         // opens none, at a group's start or not.
         if (groupStart && !(isWordLetter(in[2]) && isWordLetter(in[3]) && isWordLetter(in[4])))
             groupStart = false;
-        if (!groupStart && !mayChangeWhatFollows(after, in[2], decodedText)) {
-            out[0] = static_cast<OutputByte>('\\');
-            out[1] = static_cast<OutputByte>(after);
-            in += 2;
-            out += 2;
-            continue;
-        }
         // \fN, the commonest word that changes what follows, read as the
         // reading below reads it, without its general steps; a number
         // longer than it takes, or a letter after it, is the reading's.
@@ -852,6 +845,13 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
                 decodedText = group_.decoded && group_.place == Place::text;
                 continue;
             }
+        }
+        if (!groupStart && !mayChangeWhatFollows(after, in[2], decodedText)) {
+            out[0] = static_cast<OutputByte>('\\');
+            out[1] = static_cast<OutputByte>(after);
+            in += 2;
+            out += 2;
+            continue;
         }
         const unsigned char *at = in + 1;
         while (isWordLetter(*at) && at - in <= 32)
