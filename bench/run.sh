@@ -197,29 +197,40 @@ printf 'tivlar -u peak RSS: %s KiB on 4 MiB of prose, %s KiB on %s MiB of rtf\n'
 # The way back (--from-font) on the workloads in the font's codes, as the
 # program writes them: the text decoding against the -u text path on the
 # prose, the RTF reader (which follows the fonts) against the font-code
-# conversion of the RTF, in instructions per byte and in alternating rounds.
+# conversion of the RTF, in instructions per byte and in alternating rounds:
+# the RTF with its font's text decoded, and the same RTF with a third font
+# named as the diacritical one, which no text is set in, so that the reader
+# only follows the fonts.
 "$tivlar" -q "$work/prose" "$work/prose-font"
 "$tivlar" -q "$work/rtf" "$work/rtf-font"
 "$tivlar" -q "$work/prose-cut" "$work/prose-font-cut"
 "$tivlar" -q "$work/rtf-cut" "$work/rtf-font-cut"
+for w in rtf-font rtf-font-cut; do
+  sed '1s/{\\f1\\fnil Pradix;}}/{\\f1\\fnil Pradix;}{\\f2\\fnil Other;}}/' "$work/$w" > "$work/${w/font/other}"
+done
 empty_from_font=$(instructions --from-font "$work/empty")
 from_text=$(python3 -c "print(f'{($(instructions --from-font "$work/prose-font-cut") - $empty_from_font) / $cut:.2f}')")
 from_rtf=$(python3 -c "print(f'{($(instructions --from-font --font Pradix "$work/rtf-font-cut") - $empty_from_font) / $cut:.2f}')")
+from_other=$(python3 -c "print(f'{($(instructions --from-font --font Other "$work/rtf-other-cut") - $empty_from_font) / $cut:.2f}')")
 python3 bench/rounds.py "$runs" 3 \
   "from-font text=$tivlar --from-font $work/prose-font $work/out-from >/dev/null" \
   "-u text=$tivlar -u $work/prose $work/out-u >/dev/null" \
   "from-font rtf=$tivlar --from-font --font Pradix $work/rtf-font $work/out-from-rtf >/dev/null 2>&1" \
+  "from-font other=$tivlar --from-font --font Other $work/rtf-other $work/out-from-other >/dev/null 2>&1" \
   "font rtf=$tivlar $work/rtf $work/out-font-rtf >/dev/null" \
-  -- "$work/out-from" "$work/out-u" "$work/out-from-rtf" "$work/out-font-rtf" > "$work/from-font.json"
-python3 - "$work/from-font.json" "$from_text" "${per_byte_u[prose]}" "$from_rtf" "${per_byte[rtf]}" <<'PY'
+  -- "$work/out-from" "$work/out-u" "$work/out-from-rtf" "$work/out-from-other" "$work/out-font-rtf" \
+  > "$work/from-font.json"
+python3 - "$work/from-font.json" "$from_text" "${per_byte_u[prose]}" "$from_rtf" "$from_other" "${per_byte[rtf]}" <<'PY'
 import json, sys
 timing = json.load(open(sys.argv[1]))
 median, ratio = timing["median"], timing["ratio"]
-from_text, u_text, from_rtf, font_rtf = sys.argv[2:]
+from_text, u_text, from_rtf, from_other, font_rtf = sys.argv[2:]
 print("\n| --from-font | median | instructions/byte | compared with | its instructions/byte | time ratio |")
 print("|---|---|---|---|---|---|")
 print(f"| text (prose in the font's codes) | {median['from-font text'] * 1000:.1f} ms | {from_text} | "
       f"tivlar -u on the prose | {u_text} | {ratio['from-font text/-u text']:.2f} |")
-print(f"| RTF, fonts followed | {median['from-font rtf'] * 1000:.1f} ms | {from_rtf} | "
+print(f"| RTF, fonts followed, the font's text decoded | {median['from-font rtf'] * 1000:.1f} ms | {from_rtf} | "
       f"tivlar on the RTF | {font_rtf} | {ratio['from-font rtf/font rtf']:.2f} |")
+print(f"| RTF, fonts followed, no text in the font | {median['from-font other'] * 1000:.1f} ms | {from_other} | "
+      f"tivlar on the RTF | {font_rtf} | {ratio['from-font other/font rtf']:.2f} |")
 PY
