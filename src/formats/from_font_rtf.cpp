@@ -250,7 +250,12 @@ private:
 
     long deff_ = 0;
     std::vector<FontEntry> fonts_;
-    std::vector<long> decodedFonts_; // the numbers of the diacritical font's entries
+    // The numbers of the diacritical font's entries: a flag for each number
+    // below tableFonts (which documents use), the others (a document may
+    // number its fonts as it likes) sorted.
+    static constexpr std::size_t tableFonts = 256;
+    std::array<std::uint8_t, tableFonts> decodedByNumber_{};
+    std::vector<long> decodedFarFonts_;
     std::vector<std::size_t> decodedEntries_;
 
     long fallbackLeft_ = 0;     // characters still to come of a Unicode escape's fallback
@@ -302,16 +307,15 @@ void FontRtfReader::putDecoded(const RtfGroup &form)
     outputStream.next += form.length;
 }
 
-// A document mostly has one entry of the diacritical font: a plain loop,
-// inlined into the fast path's \fN.
+// One look at a flag, inlined into the fast path's \fN, however many
+// entries the font has.
 inline bool FontRtfReader::decodes(long font) const
 {
     if (font == defaultFont)
         font = deff_;
-    for (const long decoded : decodedFonts_)
-        if (decoded == font)
-            return true;
-    return false;
+    if (font >= 0 && std::size_t(font) < tableFonts)
+        return decodedByNumber_[std::size_t(font)] != 0;
+    return !decodedFarFonts_.empty() && std::binary_search(decodedFarFonts_.begin(), decodedFarFonts_.end(), font);
 }
 
 void FontRtfReader::setFont(long number)
@@ -1022,8 +1026,14 @@ void FontRtfReader::decide()
         decided_ = true;
         return;
     }
-    for (const std::size_t i : decodedEntries_)
-        decodedFonts_.push_back(fonts_[i].number);
+    for (const std::size_t i : decodedEntries_) {
+        const long number = fonts_[i].number;
+        if (number >= 0 && std::size_t(number) < tableFonts)
+            decodedByNumber_[std::size_t(number)] = 1;
+        else
+            decodedFarFonts_.push_back(number);
+    }
+    std::sort(decodedFarFonts_.begin(), decodedFarFonts_.end());
     if (request_.fontTableOnly) {
         outcome_.header = held_;
         rewriteFontTable();
