@@ -138,15 +138,15 @@ struct LettersAtPosition {
 };
 
 // The RTF groups of Unicode output may fill the buffer with one letter, so
-// their letters go through writeCode, which writes a full buffer out first.
+// their letters go through the door, which writes a full buffer out first.
 // That touches only the output: a failed write ends the input at the next
 // refill.
 struct LettersThroughStream {
     const unsigned char *bufferEnd() const { return inputStream.end; }
-    void copy(unsigned char c) { writeByte(c); }
+    void copy(unsigned char c) { writeByteIn<OutputForm::rtfGroups>(c); }
     const unsigned char *code(const unsigned char *in, std::size_t taken, std::uint8_t code)
     {
-        writeCode(code);
+        writeCodeIn<OutputForm::rtfGroups>(code);
         return in + taken;
     }
 };
