@@ -194,8 +194,8 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
     const __m128i openBrace = _mm_set1_epi8(comparedOpenBrace);
     const __m128i closeBrace = _mm_set1_epi8(comparedCloseBrace);
     static_assert(comparedBar == comparedOpenBrace + 1 && comparedCloseBrace == comparedBar + 1);
-    const __m128i bracesMoved = _mm_set1_epi8(static_cast<char>(0x80 - comparedOpenBrace));
-    const __m128i bracesMovedEnd = _mm_set1_epi8(static_cast<char>(0x80 + 3));
+    const __m128i bracesMoved = _mm_set1_epi8(static_cast<char>(0x7F - comparedCloseBrace));
+    const __m128i bracesMovedBelow = _mm_set1_epi8(static_cast<char>(0x7F - 3));
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
@@ -204,8 +204,8 @@ inline void copyToStop(const unsigned char *&in, OutputByte *&out)
         __m128i found = _mm_setzero_si128();
         if constexpr (patterns.bars && patterns.braces) {
             // '{', '|' and '}' are three values in a row: moved to the three
-            // lowest signed bytes, one signed comparison finds them all.
-            found = _mm_cmplt_epi8(_mm_add_epi8(lowered, bracesMoved), bracesMovedEnd);
+            // highest signed bytes, one signed comparison finds them all.
+            found = _mm_cmpgt_epi8(_mm_add_epi8(lowered, bracesMoved), bracesMovedBelow);
         } else if constexpr (patterns.bars) {
             found = _mm_cmpeq_epi8(lowered, bar);
         } else if constexpr (patterns.braces) {
