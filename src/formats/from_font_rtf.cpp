@@ -615,7 +615,7 @@ bool FontRtfReader::fastPathHolds() const
 // them it reads as they are written. A longer number is the handler's.
 constexpr std::size_t longestNumberTaken = 9;
 
-bool isWordLetter(unsigned char c)
+constexpr bool isWordLetter(unsigned char c)
 {
     return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
 }
@@ -628,7 +628,7 @@ bool isWordLetter(unsigned char c)
 // backslash and first letter at once and the rest as plain text. \uN
 // matters only in `decodedText`: elsewhere its fallback is copied as any
 // text is.
-bool mayChangeWhatFollows(unsigned char first, unsigned char second, bool decodedText)
+constexpr bool mayChangeWhatFollows(unsigned char first, unsigned char second, bool decodedText)
 {
     switch (first) {
     case 'f':
@@ -649,6 +649,17 @@ bool mayChangeWhatFollows(unsigned char first, unsigned char second, bool decode
     }
     return false;
 }
+
+// The first letters of those words, a bit for each ('a' + n), capitals
+// as small letters: a word with any other first letter is copied at once.
+constexpr std::uint32_t firstLettersActedOn = [] {
+    std::uint32_t letters = 0;
+    for (unsigned first = 0; first < 26; ++first)
+        for (CharValue second = 0; second < 256; ++second)
+            if (mayChangeWhatFollows(static_cast<unsigned char>('a' + first), static_cast<unsigned char>(second), true))
+                letters |= std::uint32_t(1) << first;
+    return letters;
+}();
 
 // Where the fast path's copy stops, in decoded text and elsewhere: at every
 // byte that begins a construct, and in decoded text at the bytes it
@@ -850,7 +861,8 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
                 continue;
             }
         }
-        if (!groupStart && !mayChangeWhatFollows(after, in[2], decodedText)) {
+        if (!groupStart && (!((firstLettersActedOn >> ((after | 0x20) - 'a')) & 1) ||
+                            !mayChangeWhatFollows(after, in[2], decodedText))) {
             out[0] = static_cast<OutputByte>('\\');
             out[1] = static_cast<OutputByte>(after);
             in += 2;
