@@ -856,7 +856,11 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
                 std::memcpy(out, in, 16);
                 out += at - in;
                 in = at;
-                setFont(number);
+                // As setFont, for a number of nine digits at most: the
+                // flags hold every number below tableFonts.
+                group_.font = number;
+                group_.decoded = std::size_t(number) < tableFonts ? decodedByNumber_[std::size_t(number)] != 0
+                                                                  : decodes(number);
                 decodedText = group_.decoded && group_.place == Place::text;
                 continue;
             }
