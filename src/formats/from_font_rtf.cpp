@@ -847,8 +847,8 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
         // reading below reads it, without its general steps; a number
         // longer than it takes, or a letter after it, is the reading's.
         if (after == 'f' && isDigit(in[2])) {
-            const unsigned char *at = in + 2;
-            long number = 0;
+            const unsigned char *at = in + 3;
+            long number = long(in[2] - '0');
             while (isDigit(*at) && std::size_t(at - (in + 2)) < longestNumberTaken)
                 number = number * 10 + long(*at++ - '0');
             if (!isDigit(*at) && !isWordLetter(*at)) {
