@@ -767,9 +767,9 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
                 // Only decoded text stops here.
                 ++in;
                 groupStart = false;
-                const RtfGroup &form = fontCodePageRtf[c];
                 if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
                     hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+                const RtfGroup &form = fontCodePageRtf[c];
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
                 continue;
@@ -813,10 +813,10 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
             groupStart = false;
             const unsigned value = hexPairValue(in[2], in[3]);
             if (decodedText && value < 256) {
-                const RtfGroup &form = fontCodePageRtf[value];
                 in += 4;
                 if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
                     hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+                const RtfGroup &form = fontCodePageRtf[value];
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
@@ -911,10 +911,10 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
             const long character = number < 0 ? number + 65536 : number;
             const unsigned char *const next = at + fallback;
             if (character >= 0xF000 && character <= 0xF0FF) {
-                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
                 in = next;
                 if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
                     hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
                 std::memcpy(out, &form, sizeof form);
                 out += form.length;
             } else {
