@@ -1,13 +1,15 @@
-// The chunk copy against the tables it is chosen by. The build checks the
+// The chunk copies against the tables they stop by. The build checks the
 // patterns' own statement against each table (copy_stops.h); this runs the
 // copy itself, the SSE2 one or the word one as built, so that a comparison
-// of the copy out of line with that statement is found too.
+// of the copy out of line with that statement is found too, and the chunk
+// decoder of UTF-8 text output, whose patterns are its own.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <string>
 
 #include "engine/char_io.h"
+#include "engine/plain_copy_utf8.h"
 
 namespace {
 
@@ -67,5 +69,57 @@ TEST(CopyStops, TheCopyStopsWhereItsTableSays)
     expectCopyKeeps<bracesAndHighs>("braces and bytes above 0x7F");
     expectCopyKeeps<bracesOnly>("braces");
 }
+
+#if defined(TIVLAR_UTF8_SHUFFLE)
+// The chunk decoder of UTF-8 text output, which compares with patterns of
+// its own: in every place of two chunks, it stops at every byte where the
+// scan loop's copy of the form must (the bytes the scan loop takes, the
+// sentinel) and copies the bytes that copy does; a byte above 0x7F it may
+// stop at (the copy's writer then decodes it) or decode itself, and what it
+// has written is what the writer of copied bytes writes for each byte.
+[[gnu::target("ssse3")]] void decodeChunks(const unsigned char *&in, OutputByte *&out)
+{
+    decodeLatin1Chunks(in, out);
+}
+
+TEST(CopyStops, TheUtf8ChunkDecoderStopsAndDecodesAsTheTextsTable)
+{
+    if (!canDecodeUtf8ByChunks())
+        GTEST_SKIP() << "the processor has no SSSE3";
+    const CopyStops &stops = plainTextStops<OutputForm::utf8Text>;
+    constexpr std::size_t span = 2 * plainCopyWidth;
+    constexpr unsigned char plain = 'a';
+    for (CharValue byte = 0; byte < 256; ++byte) {
+        for (std::size_t place = 0; place < span; ++place) {
+            unsigned char input[span + 1 + inputPadding];
+            OutputByte output[4 * span + 4 * plainCopyWidth] = {};
+            for (unsigned char &b : input)
+                b = plain;
+            input[place] = static_cast<unsigned char>(byte);
+            input[span] = inputSentinel;
+            const unsigned char *in = input;
+            OutputByte *out = output;
+            decodeChunks(in, out);
+            const auto at = std::size_t(in - input);
+            const std::string where = "byte " + std::to_string(byte) + " at " + std::to_string(place) +
+                                      ", stopped at " + std::to_string(at);
+            const bool takenByTheScan = beginsControl(byte) || opensRegion(byte);
+            if (takenByTheScan)
+                EXPECT_EQ(at, place) << where;
+            else if (stops[std::size_t(byte)] == AtStop::copied)
+                EXPECT_EQ(at, span) << where;
+            else
+                EXPECT_TRUE(at == place || at == span) << where;
+            OutputByte expected[4 * span + 4 * plainCopyWidth];
+            OutputByte *written = expected;
+            for (std::size_t i = 0; i < at; ++i)
+                written = putCopiedByte<OutputForm::utf8Text>(written, input[i]);
+            ASSERT_EQ(out - output, written - expected) << where;
+            for (std::ptrdiff_t i = 0; i < out - output; ++i)
+                ASSERT_EQ(output[i], expected[i]) << where << ", written at " << i;
+        }
+    }
+}
+#endif
 
 } // namespace
