@@ -714,6 +714,16 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
     return takeFastPositions(longestTaken, extra);
 }
 
+// A construct taken by the fast path, copied as read: sixteen bytes at a
+// time, without a call, the last piece running past it into the output's
+// slack as a chunk of the plain copy does (and reading no further into the
+// input than the longest construct and a piece).
+inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t length)
+{
+    for (std::size_t at = 0; at < length; at += plainCopyWidth)
+        std::memcpy(out + at, in + at, plainCopyWidth);
+}
+
 // The common constructs straight from the input buffer, with both
 // positions held: plain text up to the next brace, backslash or (where the
 // text is decoded) byte above 0x7F copied a chunk at a time by the
@@ -919,7 +929,7 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
                 out += form.length;
             } else {
                 const std::size_t taken = std::size_t(next - in);
-                std::memcpy(out, in, taken);
+                copyAsRead(out, in, taken);
                 in = next;
                 out += taken;
             }
@@ -929,9 +939,7 @@ FastPositions retakeFastPositions(const unsigned char *in, OutputByte *out, std:
         const bool atGroupStart = groupStart;
         groupStart = false;
         const std::size_t taken = std::size_t(at - in);
-        std::memcpy(out, in, 16);
-        if (taken > 16)
-            std::memcpy(out, in, taken);
+        copyAsRead(out, in, taken);
         in = at;
         out += taken;
         // \fN, the commonest word that changes what follows: its group is
