@@ -821,8 +821,8 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         const unsigned char after = in[1];
         if (after == '\'') {
             groupStart = false;
-            const unsigned value = hexPairValue(in[2], in[3]);
-            if (decodedText && value < 256) {
+            const unsigned value = decodedText ? hexPairValue(in[2], in[3]) : 256;
+            if (value < 256) {
                 in += 4;
                 if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
                     hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
