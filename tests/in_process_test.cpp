@@ -139,6 +139,16 @@ TEST(InProcess, FromFontShortcutsChangeNothing)
         // nine, with text enough after it for the fast path to take it.
         {"longNumber", "{\\rtf1{\\fonttbl{\\f1234567890\\fcharset2 F;}}\\f0 x \\f1234567890 \\'e0 " + std::string(60, 'a') + "}", {}},
     };
+    // Every construct the fast path takes or hands back, again and again, so
+    // that it meets each of them in the middle of a buffer.
+    const std::string piece = "\\f0 x\\f1 \xE0\\f12x \xE0{\\f1\\b \xE0}{\\b\\f1 \xE0}{\\*\\f1 \xE0}\\f1 \\'zz\\'e0\\'E0"
+                              "\\u8217\\'92\\u61664?\\u-3872 ?{\\f0 \\u8217\\'e0\\'e0\\u61664?}\\F1 \xE0\\fs24 \xE0\\f-1 \xE0"
+                              "\\f1234567890 \xE0\\f12\\uc2\\u61664\\'e0\\'e0\xE0\\uc1 \\plain \xE0\\f1\\loch\\af0 \xE0"
+                              "\\hich\\af1 \xE0{\\stylesheet \xE0}{\\info\\f1 \xE0}{\\bin2 \xE0}\\}\\~[|]\r\n";
+    std::string many = "{\\rtf1{\\fonttbl{\\f0\\fcharset0 T;}{\\f1\\fcharset2 F;}{\\f12\\fcharset2 F;}}";
+    for (int i = 0; i < 2000; ++i)
+        many += piece;
+    many += "}";
     const auto decode = [](const std::string &input, const std::vector<std::string> &fonts) {
         MemoryInput memory{input};
         std::string output;
@@ -153,6 +163,12 @@ TEST(InProcess, FromFontShortcutsChangeNothing)
             output += "\n" + note;
         return output;
     };
+    EXPECT_TRUE(decode(many, {}) == [&] {
+        useFastPaths(false);
+        const std::string slow = decode(many, {});
+        useFastPaths(true);
+        return slow;
+    }()) << "every construct";
     for (const auto &document : documents) {
         const std::string fast = decode(document.bytes, document.fonts);
         useFastPaths(false);
