@@ -52,6 +52,56 @@ constexpr std::array<HalfChunkExpansion, 256> tabulateExpansions()
 
 inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabulateExpansions();
 
+// The classes of bytes the copy of a text read as UTF-8 tells apart in a
+// chunk, as it compares them: the continuation bytes 80-BF, the leads of two
+// bytes C2-DF, and the leads of three E1-EF but ED, each followed by
+// continuations only. Every other byte above 0x7F is left to the one
+// decoder (utf8CharacterLength). Checked against the table of well-formed
+// sequences.
+constexpr bool chunkLeadsKeepTheTable()
+{
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        const Utf8Lead lead = utf8Leads[byte];
+        const bool anySecond = lead.secondFirst == 0x80 && lead.secondLast == 0xBF;
+        if (byte >= 0xC2 && byte <= 0xDF && !(lead.length == 2 && anySecond))
+            return false;
+        if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && !(lead.length == 3 && anySecond))
+            return false;
+        if (byte <= 0xBF && lead.length != 0)
+            return false;
+    }
+    return true;
+}
+static_assert(chunkLeadsKeepTheTable(), "the chunk copy's leads of UTF-8 are not those of the table");
+
+// How many of the first bytes of `chunk` (whose bytes above 0x7F are
+// `highs`) are ASCII and whole UTF-8 characters of two and three bytes of
+// those classes, up to a lead whose character the chunk's end cuts, which
+// the next chunk begins with (where the byte after the chunk is above
+// 0x7F, `highAfter`); 0 where some other byte lies among them.
+[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned wellFormedWidth(__m128i chunk, unsigned highs,
+                                                                            unsigned highAfter)
+{
+    const auto below = [chunk](int byte) { return _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte))); };
+    const auto above = [chunk](int byte) { return _mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte))); };
+    const auto maskOf = [](__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); };
+    // As signed bytes 80-BF lie below C0 and nothing else does, and the
+    // leads lie between the bounds compared with.
+    const unsigned continuations = maskOf(below(0xC0));
+    const unsigned leads2 = maskOf(_mm_and_si128(above(0xC1), below(0xE0)));
+    const unsigned leads3 = maskOf(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xED))),
+                                                    _mm_and_si128(above(0xE0), below(0xF0))));
+    // Where each lead wants a continuation, up to two bytes past the chunk:
+    // the first of those must be above 0x7F, the next chunk decides the rest.
+    const unsigned expected = leads2 << 1 | leads3 << 1 | leads3 << 2;
+    const unsigned found = continuations | highAfter << 16 | 1u << 17;
+    // Reckoned without a branch, which would be a guess in prose.
+    const unsigned faults =
+        (expected & ~found) | (continuations & ~expected) | (highs & ~(leads2 | leads3 | continuations));
+    const unsigned cut = (leads2 & 0x8000) | (leads3 & 0xC000);
+    return unsigned(std::countr_zero(cut | 0x10000)) & (0u - unsigned(faults == 0));
+}
+
 // Decodes the input at `in` sixteen bytes at a time up to the next '|' or
 // backslash (the sentinel stops it too) or byte of 0x80-0x9F, and leaves
 // both pointers there. Every other byte above 0x7F is the Latin-1 letter
@@ -68,6 +118,13 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
 // chunk that holds the stop, the pointers move to it, over the bytes before
 // it, and what was written past that lands in the output slack and is
 // overwritten.
+//
+// `ownBytes` for the text's own bytes of a text read as UTF-8: a byte
+// above 0x7F followed by another may begin a UTF-8 character, so it stops
+// there too, but a chunk whose bytes are ASCII and whole characters of the
+// common classes (wellFormedWidth), as most chunks of such a text with
+// any letter are, is copied as it is, up to a character its end cuts.
+template <bool ownBytes = false>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
                                                                            OutputByte *&out)
 {
@@ -90,7 +147,7 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
         const __m128i c1 = _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA0)));
         const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(high));
-        const auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
+        auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
         if (highsInWindow(in, chunk) == 0) {
             // ASCII only, as most chunks of most texts are: copied as it is.
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
@@ -103,6 +160,34 @@ inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabul
             in += sizeof chunk;
             out += sizeof chunk;
             continue;
+        }
+        if constexpr (ownBytes) {
+            // A byte above 0x7F followed by another may begin a character:
+            // a chunk with such a pair that holds whole characters is
+            // copied as it is; in any other the one decoder decides the
+            // first pair.
+            const auto highsAfter =
+                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 1))));
+            const unsigned pairs = highs & highsAfter;
+            if (pairs != 0) {
+                const unsigned width = wellFormedWidth(chunk, highs, highsAfter >> 15);
+                if (width != 0) {
+                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+                    const unsigned bars =
+                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar))) &
+                        ((1u << width) - 1);
+                    if (bars != 0) {
+                        const auto plain = unsigned(std::countr_zero(bars));
+                        in += plain;
+                        out += plain;
+                        return;
+                    }
+                    in += width;
+                    out += width;
+                    continue;
+                }
+                stopsAt |= pairs;
+            }
         }
         const __m128i highLead = _mm_or_si128(_mm_set1_epi8(static_cast<char>(0xC2)),
                                               _mm_and_si128(_mm_srli_epi16(chunk, 6), _mm_set1_epi8(1)));
@@ -254,3 +339,30 @@ inline void copyUtf8TextAsRead(CharValue)
     inputStream.next = in;
     outputStream.next = out;
 }
+
+#if defined(TIVLAR_UTF8_SHUFFLE)
+// The same copy for processors with SSSE3: a chunk of ASCII and whole UTF-8
+// characters is copied as it is, and one of ASCII and bytes above 0x7F
+// that begin no character, as a Windows-1252 text's are, decoded whole
+// (decodeLatin1Chunks); every other character decided one by one.
+[[gnu::target("ssse3")]] inline void copyUtf8TextAsReadByChunks(CharValue)
+{
+    reserveRun<OutputForm::utf8Text>(1);
+    const unsigned char *in = inputStream.next - 1;
+    OutputByte *out = outputStream.next;
+    do {
+        // ASCII first, as the plain copy copies it, as most of most texts is;
+        // from a byte above 0x7F on a chunk at a time.
+        copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
+        if (*in > 0x7F)
+            decodeLatin1Chunks<true>(in, out);
+    } while (passOwnByte(in, out));
+    inputStream.next = in;
+    outputStream.next = out;
+}
+#else
+inline void copyUtf8TextAsReadByChunks(CharValue first)
+{
+    copyUtf8TextAsRead(first);
+}
+#endif

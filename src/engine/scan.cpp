@@ -255,7 +255,7 @@ template <void (*copyPlain)(CharValue)>
 void scan(Converter &converter)
 {
     // A text read as UTF-8 is decoded where a region reads it.
-    constexpr bool ownBytes = copyPlain == copyUtf8TextAsRead;
+    constexpr bool ownBytes = copyPlain == copyUtf8TextAsRead || copyPlain == copyUtf8TextAsReadByChunks;
     current = readChar();
     while (current != endOfInput) {
         // The backslash comes first, so it is handled alike inside and
@@ -301,7 +301,9 @@ void scanCopyingPlainText(Converter &converter)
         scan<copyPlainText>(converter);
         break;
     case OutputForm::utf8Text:
-        if (inputStream.utf8)
+        if (inputStream.utf8 && canDecodeUtf8ByChunks())
+            scan<copyUtf8TextAsReadByChunks>(converter);
+        else if (inputStream.utf8)
             scan<copyUtf8TextAsRead>(converter);
         else if (canDecodeUtf8ByChunks())
             scan<copyPlainTextAsUtf8ByChunks>(converter);
