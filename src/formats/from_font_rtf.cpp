@@ -875,6 +875,45 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
                 continue;
             }
         }
+        // \uN in the font's text, read as the reading below reads it, with
+        // its fallback in the usual form: one character, a hex escape or a
+        // byte of text. Anything else is the handler's.
+        if (decodedText && after == 'u' && !isWordLetter(in[2]) && group_.fallbackCount == 1) {
+            const unsigned char *at = in + 2;
+            const bool negative = *at == '-';
+            at += negative;
+            const unsigned char *const digits = at;
+            long number = 0;
+            while (isDigit(*at) && std::size_t(at - digits) < longestNumberTaken)
+                number = number * 10 + long(*at++ - '0');
+            if (at == digits || isDigit(*at) || isWordLetter(*at))
+                break;
+            at += *at == ' ';
+            std::size_t fallback = 0;
+            if (at[0] == '\\' && at[1] == '\'')
+                fallback = 4;
+            else if (at[0] != '\\' && at[0] != '{' && at[0] != '}' && at[0] != '\r' && at[0] != '\n')
+                fallback = 1;
+            if (fallback == 0)
+                break;
+            groupStart = false;
+            const long character = negative ? 65536 - number : number;
+            const unsigned char *const next = at + fallback;
+            if (character >= 0xF000 && character <= 0xF0FF) {
+                in = next;
+                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
+                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
+                std::memcpy(out, &form, sizeof form);
+                out += form.length;
+            } else {
+                const std::size_t taken = std::size_t(next - in);
+                copyAsRead(out, in, taken);
+                in = next;
+                out += taken;
+            }
+            continue;
+        }
         if (!groupStart && (!((firstLettersActedOn >> ((after | 0x20) - 'a')) & 1) ||
                             !mayChangeWhatFollows(after, in[2], decodedText))) {
             out[0] = static_cast<OutputByte>('\\');
@@ -907,34 +946,10 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         // The words the fast path acts on itself are told by their one
         // letter, without comparing strings.
         const bool oneLetter = name.size() == 1;
-        if (decodedText && hasNumber && oneLetter && name[0] == 'u') {
-            // Its fallback, in the usual form: one character, a hex escape or
-            // a byte of text. Anything else is the handler's.
-            std::size_t fallback = 0;
-            if (at[0] == '\\' && at[1] == '\'')
-                fallback = 4;
-            else if (at[0] != '\\' && at[0] != '{' && at[0] != '}' && at[0] != '\r' && at[0] != '\n')
-                fallback = 1;
-            if (group_.fallbackCount != 1 || fallback == 0)
-                break;
-            groupStart = false;
-            const long character = number < 0 ? number + 65536 : number;
-            const unsigned char *const next = at + fallback;
-            if (character >= 0xF000 && character <= 0xF0FF) {
-                in = next;
-                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
-                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
-                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
-                std::memcpy(out, &form, sizeof form);
-                out += form.length;
-            } else {
-                const std::size_t taken = std::size_t(next - in);
-                copyAsRead(out, in, taken);
-                in = next;
-                out += taken;
-            }
-            continue;
-        }
+        // A Unicode escape in the font's text that the reading above does
+        // not take is the handler's.
+        if (decodedText && hasNumber && oneLetter && name[0] == 'u')
+            break;
         // Outside the decoded text a fallback is copied as any text is.
         const bool atGroupStart = groupStart;
         groupStart = false;
