@@ -774,9 +774,9 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         const unsigned char c = *in;
         if (c != '\\') {
             if (decodedInText(c)) {
-                // Only decoded text stops here.
+                // Only decoded text stops here, and never at a group's
+                // start, which holds only where a backslash comes next.
                 ++in;
-                groupStart = false;
                 if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
                     hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
                 const RtfGroup &form = fontCodePageRtf[c];
