@@ -52,54 +52,158 @@ constexpr std::array<HalfChunkExpansion, 256> tabulateExpansions()
 
 inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabulateExpansions();
 
-// The classes of bytes the copy of a text read as UTF-8 tells apart in a
-// chunk, as it compares them: the continuation bytes 80-BF, the leads of two
-// bytes C2-DF, and the leads of three E1-EF but ED, each followed by
-// continuations only. Every other byte above 0x7F is left to the one
-// decoder (utf8CharacterLength). Checked against the table of well-formed
-// sequences.
-constexpr bool chunkLeadsKeepTheTable()
+// The check of a whole chunk of a text read as UTF-8 against the table of
+// well-formed sequences, without a branch: each byte is classed three ways,
+// by the high and the low nibble of the byte before it and by its own high
+// nibble, and the three classes are ANDed. Each bit below is one way a
+// pair of bytes breaks a sequence; it is set in the three entries of the
+// nibbles that make it, so that a bit survives the AND only where all three
+// do. The third and fourth bytes of a long sequence are checked apart.
+namespace nibble_check {
+// A lead followed by no continuation, or a lead with no room (C0, C1, F5-FF
+// followed by anything but a continuation).
+inline constexpr std::uint8_t tooShort = 1 << 0;
+// A continuation after ASCII.
+inline constexpr std::uint8_t tooLong = 1 << 1;
+// E0 80-9F: a three-byte form of what two bytes hold.
+inline constexpr std::uint8_t overlong3 = 1 << 2;
+// F4 90-BF and F5-FF 90-BF: above U+10FFFF.
+inline constexpr std::uint8_t tooLarge = 1 << 3;
+// ED A0-BF: a surrogate.
+inline constexpr std::uint8_t surrogate = 1 << 4;
+// C0 and C1 followed by a continuation: overlong two-byte forms.
+inline constexpr std::uint8_t overlong2 = 1 << 5;
+// F0 80-8F, overlong, and F5-FF 80-8F, above U+10FFFF.
+inline constexpr std::uint8_t overlong4OrLarge = 1 << 6;
+// Two continuations in a row: a fault unless the byte is the third or
+// fourth of a long sequence, which the check of those decides.
+inline constexpr std::uint8_t twoContinuations = 1 << 7;
+inline constexpr std::uint8_t carry = tooShort | tooLong | twoContinuations;
+
+// By the high nibble of the byte before.
+alignas(16) inline constexpr std::uint8_t byBeforeHigh[16] = {
+    tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong, tooLong,   // 0_ - 7_: ASCII
+    twoContinuations, twoContinuations, twoContinuations, twoContinuations, // 8_ - B_
+    tooShort | overlong2,                                                   // C_
+    tooShort,                                                               // D_
+    tooShort | overlong3 | surrogate,                                       // E_
+    tooShort | tooLarge | overlong4OrLarge,                                 // F_
+};
+// By the low nibble of the byte before.
+alignas(16) inline constexpr std::uint8_t byBeforeLow[16] = {
+    carry | overlong3 | overlong2 | overlong4OrLarge, // _0
+    carry | overlong2,                                // _1
+    carry,                                            // _2
+    carry,                                            // _3
+    carry | tooLarge,                                 // _4
+    carry | tooLarge | overlong4OrLarge,              // _5
+    carry | tooLarge | overlong4OrLarge,              // _6
+    carry | tooLarge | overlong4OrLarge,              // _7
+    carry | tooLarge | overlong4OrLarge,              // _8
+    carry | tooLarge | overlong4OrLarge,              // _9
+    carry | tooLarge | overlong4OrLarge,              // _A
+    carry | tooLarge | overlong4OrLarge,              // _B
+    carry | tooLarge | overlong4OrLarge,              // _C
+    carry | tooLarge | overlong4OrLarge | surrogate,  // _D
+    carry | tooLarge | overlong4OrLarge,              // _E
+    carry | tooLarge | overlong4OrLarge,              // _F
+};
+// By the byte's own high nibble.
+alignas(16) inline constexpr std::uint8_t byOwnHigh[16] = {
+    tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, tooShort, // 0_ - 7_
+    tooLong | overlong2 | twoContinuations | overlong3 | overlong4OrLarge,       // 8_
+    tooLong | overlong2 | twoContinuations | overlong3 | tooLarge,               // 9_
+    tooLong | overlong2 | twoContinuations | surrogate | tooLarge,               // A_
+    tooLong | overlong2 | twoContinuations | surrogate | tooLarge,               // B_
+    tooShort, tooShort, tooShort, tooShort,                                      // C_ - F_
+};
+
+constexpr std::uint8_t classOf(unsigned before, unsigned byte)
 {
-    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
-        const Utf8Lead lead = utf8Leads[byte];
-        const bool anySecond = lead.secondFirst == 0x80 && lead.secondLast == 0xBF;
-        if (byte >= 0xC2 && byte <= 0xDF && !(lead.length == 2 && anySecond))
-            return false;
-        if (byte >= 0xE1 && byte <= 0xEF && byte != 0xED && !(lead.length == 3 && anySecond))
-            return false;
-        if (byte <= 0xBF && lead.length != 0)
+    return byBeforeHigh[before >> 4] & byBeforeLow[before & 0xF] & byOwnHigh[byte >> 4];
+}
+
+constexpr bool isContinuation(unsigned byte)
+{
+    return byte >= 0x80 && byte <= 0xBF;
+}
+
+// Over every pair of bytes whose first is in [first, last): a fault is
+// found exactly where the table of well-formed sequences has none of a
+// sequence going on, and two continuations exactly where they are.
+constexpr bool keepsTheTable(unsigned first, unsigned last)
+{
+    for (unsigned before = first; before < last; ++before) {
+        const Utf8Lead lead = utf8Leads[before];
+        for (unsigned byte = 0; byte < 0x100; ++byte) {
+            const bool fault = before >= 0xC0 ? !(lead.length != 0 && byte >= lead.secondFirst &&
+                                                  byte <= lead.secondLast)
+                                              : before < 0x80 && isContinuation(byte);
+            const std::uint8_t found = classOf(before, byte);
+            if (((found & ~twoContinuations) != 0) != fault ||
+                ((found & twoContinuations) != 0) != (isContinuation(before) && isContinuation(byte)))
+                return false;
+        }
+    }
+    return true;
+}
+// In four parts, each within the compilers' default count of steps.
+static_assert(keepsTheTable(0x00, 0x40) && keepsTheTable(0x40, 0x80), "the nibble classes miss the table");
+static_assert(keepsTheTable(0x80, 0xC0) && keepsTheTable(0xC0, 0x100), "the nibble classes miss the table");
+
+// The bytes two and three before which want a continuation here: every lead
+// of three bytes is E0 or above and every lead of four F0 or above (the
+// bytes above them begin nothing, which the pair before has found).
+constexpr bool longLeadsKeepTheTable()
+{
+    for (unsigned byte = 0xC0; byte < 0x100; ++byte) {
+        const unsigned length = utf8Leads[byte].length;
+        if ((length == 3 && !(byte >= 0xE0 && byte < 0xF0)) || (length == 4 && byte < 0xF0) ||
+            (length == 2 && byte >= 0xE0))
             return false;
     }
     return true;
 }
-static_assert(chunkLeadsKeepTheTable(), "the chunk copy's leads of UTF-8 are not those of the table");
+static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not those of the table");
+} // namespace nibble_check
 
-// How many of the first bytes of `chunk` (whose bytes above 0x7F are
-// `highs`) are ASCII and whole UTF-8 characters of two and three bytes of
-// those classes, up to a lead whose character the chunk's end cuts, which
-// the next chunk begins with (where the byte after the chunk is above
-// 0x7F, `highAfter`); 0 where some other byte lies among them.
-[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned wellFormedWidth(__m128i chunk, unsigned highs,
-                                                                            unsigned highAfter)
+// The bytes of `chunk`, which begins a character, that break a UTF-8
+// sequence, as a mask: a bit where the byte, with those before it in the
+// chunk, makes no well-formed sequence. A sequence that the chunk's end cuts
+// is no fault of the bytes before its lead.
+[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned utf8Faults(__m128i chunk)
 {
-    const auto below = [chunk](int byte) { return _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte))); };
-    const auto above = [chunk](int byte) { return _mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte))); };
-    const auto maskOf = [](__m128i flags) { return static_cast<unsigned>(_mm_movemask_epi8(flags)); };
-    // As signed bytes 80-BF lie below C0 and nothing else does, and the
-    // leads lie between the bounds compared with.
-    const unsigned continuations = maskOf(below(0xC0));
-    const unsigned leads2 = maskOf(_mm_and_si128(above(0xC1), below(0xE0)));
-    const unsigned leads3 = maskOf(_mm_andnot_si128(_mm_cmpeq_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xED))),
-                                                    _mm_and_si128(above(0xE0), below(0xF0))));
-    // Where each lead wants a continuation, up to two bytes past the chunk:
-    // the first of those must be above 0x7F, the next chunk decides the rest.
-    const unsigned expected = leads2 << 1 | leads3 << 1 | leads3 << 2;
-    const unsigned found = continuations | highAfter << 16 | 1u << 17;
-    // Reckoned without a branch, which would be a guess in prose.
-    const unsigned faults =
-        (expected & ~found) | (continuations & ~expected) | (highs & ~(leads2 | leads3 | continuations));
-    const unsigned cut = (leads2 & 0x8000) | (leads3 & 0xC000);
-    return unsigned(std::countr_zero(cut | 0x10000)) & (0u - unsigned(faults == 0));
+    using namespace nibble_check;
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const auto table = [](const std::uint8_t *classes) {
+        return _mm_load_si128(reinterpret_cast<const __m128i *>(classes));
+    };
+    const auto highNibbles = [nibble](__m128i bytes) { return _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble); };
+    const __m128i before = _mm_slli_si128(chunk, 1);
+    const __m128i classes =
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(table(byBeforeHigh), highNibbles(before)),
+                                    _mm_shuffle_epi8(table(byBeforeLow), _mm_and_si128(before, nibble))),
+                      _mm_shuffle_epi8(table(byOwnHigh), highNibbles(chunk)));
+    // A lead of three bytes two bytes before, or one of four three before.
+    const __m128i third = _mm_subs_epu8(_mm_slli_si128(chunk, 2), _mm_set1_epi8(static_cast<char>(0xDF)));
+    const __m128i fourth = _mm_subs_epu8(_mm_slli_si128(chunk, 3), _mm_set1_epi8(static_cast<char>(0xEF)));
+    const __m128i wanted = _mm_and_si128(_mm_cmpgt_epi8(_mm_or_si128(third, fourth), _mm_setzero_si128()),
+                                         _mm_set1_epi8(static_cast<char>(twoContinuations)));
+    const __m128i faults = _mm_xor_si128(wanted, classes);
+    return ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(faults, _mm_setzero_si128()))) & 0xFFFF;
+}
+
+// Where the chunk's end cuts a character: the lead of two or more bytes at
+// the last place, of three or more at the one before, of four two before;
+// 16 where it cuts none. (A byte there that leads nothing counts too: the
+// next chunk, which begins with it, finds it.)
+[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned uncutWidth(__m128i chunk, unsigned highs)
+{
+    const auto from = [chunk](int byte) {
+        return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte - 1)))));
+    };
+    const unsigned cut = ((from(0xC0) & 0x8000) | (from(0xE0) & 0x4000) | (from(0xF0) & 0x2000)) & highs;
+    return unsigned(std::countr_zero(cut | 0x10000));
 }
 
 // Decodes the input at `in` sixteen bytes at a time up to the next '|' or
@@ -126,7 +230,8 @@ static_assert(chunkLeadsKeepTheTable(), "the chunk copy's leads of UTF-8 are not
 // any letter are, is copied as it is, up to a character its end cuts.
 template <bool ownBytes = false>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
-                                                                           OutputByte *&out)
+                                                                           OutputByte *&out,
+                                                                           [[maybe_unused]] bool &readingUtf8)
 {
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i bar = _mm_set1_epi8('|');
@@ -162,28 +267,31 @@ template <bool ownBytes = false>
             continue;
         }
         if constexpr (ownBytes) {
-            // A byte above 0x7F followed by another may begin a character:
-            // a chunk with such a pair that holds whole characters is
-            // copied as it is; in any other the one decoder decides the
-            // first pair.
+            // A byte above 0x7F followed by another may begin a character.
+            // A chunk with such a pair, or any chunk once the last such
+            // chunk was well-formed, is checked whole: so that in a UTF-8
+            // text the choice is the same for nearly every chunk, and in a
+            // Windows-1252 text, whose letters stand alone, as well. A
+            // chunk well-formed up to its stop or to a character its end
+            // cuts is copied as it is; in any other the one decoder decides
+            // the first pair.
             const auto highsAfter =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 1))));
             const unsigned pairs = highs & highsAfter;
-            if (pairs != 0) {
-                const unsigned width = wellFormedWidth(chunk, highs, highsAfter >> 15);
-                if (width != 0) {
+            if ((pairs | unsigned(readingUtf8)) != 0) {
+                const unsigned bars =
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
+                const unsigned width = uncutWidth(chunk, highs);
+                const unsigned stop = unsigned(std::countr_zero(bars | 0x10000));
+                const unsigned end = stop < width ? stop : width;
+                // A fault at the end itself is one of the bytes before it.
+                readingUtf8 = (utf8Faults(chunk) & ((2u << end) - 1)) == 0;
+                if (readingUtf8) {
                     _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-                    const unsigned bars =
-                        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar))) &
-                        ((1u << width) - 1);
-                    if (bars != 0) {
-                        const auto plain = unsigned(std::countr_zero(bars));
-                        in += plain;
-                        out += plain;
+                    in += end;
+                    out += end;
+                    if (stop < width)
                         return;
-                    }
-                    in += width;
-                    out += width;
                     continue;
                 }
                 stopsAt |= pairs;
@@ -212,6 +320,13 @@ template <bool ownBytes = false>
         in += sizeof chunk;
         out += low.length + upper.length;
     }
+}
+
+// The same for the Latin-1 decode alone, which reads no UTF-8.
+[[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in, OutputByte *&out)
+{
+    bool readingUtf8 = false;
+    decodeLatin1Chunks<false>(in, out, readingUtf8);
 }
 #endif
 
@@ -350,12 +465,14 @@ inline void copyUtf8TextAsRead(CharValue)
     reserveRun<OutputForm::utf8Text>(1);
     const unsigned char *in = inputStream.next - 1;
     OutputByte *out = outputStream.next;
+    // Whether the last chunk checked whole was well-formed: the guess for the next.
+    bool readingUtf8 = false;
     do {
         // ASCII first, as the plain copy copies it, as most of most texts is;
         // from a byte above 0x7F on a chunk at a time.
         copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
         if (*in > 0x7F)
-            decodeLatin1Chunks<true>(in, out);
+            decodeLatin1Chunks<true>(in, out, readingUtf8);
     } while (passOwnByte(in, out));
     inputStream.next = in;
     outputStream.next = out;
