@@ -5,6 +5,7 @@
 // decoder of UTF-8 text output, whose patterns are its own.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -119,6 +120,69 @@ TEST(CopyStops, TheUtf8ChunkDecoderStopsAndDecodesAsTheTextsTable)
                 ASSERT_EQ(output[i], expected[i]) << where << ", written at " << i;
         }
     }
+}
+
+// The same decoder reading a text's own bytes as UTF-8, with its guess of
+// the text either way: every pair of bytes above 0x7F, with a third after
+// them, in the places around the end of the first chunk (where a character
+// is cut) and at its start. It stops only at a byte above 0x7F, a '|', a
+// backslash or the sentinel, and only between characters; what it wrote is
+// what the one decoder makes of those characters, a well-formed sequence as
+// it is and any other byte above 0x7F from Windows-1252.
+[[gnu::target("ssse3")]] void decodeOwnChunks(const unsigned char *&in, OutputByte *&out, bool readingUtf8)
+{
+    decodeLatin1Chunks<true>(in, out, readingUtf8);
+}
+
+TEST(CopyStops, TheUtf8ChunkCopyOfATextsOwnBytesKeepsItsCharacters)
+{
+    if (!canDecodeUtf8ByChunks())
+        GTEST_SKIP() << "the processor has no SSSE3";
+    constexpr std::size_t span = 2 * plainCopyWidth;
+    constexpr unsigned char thirds[] = {0x80, 0xBF, 'a', 0xC3};
+    constexpr std::size_t places[] = {0, 1, 11, 12, 13, 14, 15, 16, 17};
+    unsigned failures = 0;
+    for (unsigned first = 0x80; first < 0x100; ++first)
+        for (unsigned second = 0x80; second < 0x100; ++second)
+            for (const unsigned char third : thirds)
+                for (const std::size_t place : places)
+                    for (const bool readingUtf8 : {false, true}) {
+                        unsigned char input[span + 1 + inputPadding];
+                        OutputByte output[4 * span + 4 * plainCopyWidth] = {};
+                        for (unsigned char &b : input)
+                            b = 'a';
+                        input[place] = static_cast<unsigned char>(first);
+                        input[place + 1] = static_cast<unsigned char>(second);
+                        input[place + 2] = third;
+                        input[place + 3] = 0x80;
+                        input[span] = inputSentinel;
+                        const unsigned char *in = input;
+                        OutputByte *out = output;
+                        decodeOwnChunks(in, out, readingUtf8);
+                        const auto at = std::size_t(in - input);
+                        OutputByte expected[4 * span + 4 * plainCopyWidth];
+                        OutputByte *written = expected;
+                        std::size_t i = 0;
+                        while (i < at) {
+                            const std::size_t length =
+                                input[i] > 0x7F ? utf8CharacterLength(input + i, span - i) : 1;
+                            if (length == 1)
+                                written = putCopiedByte<OutputForm::utf8Text>(written, input[i]);
+                            else
+                                for (std::size_t k = 0; k < length; ++k)
+                                    *written++ = static_cast<OutputByte>(input[i + k]);
+                            i += length;
+                        }
+                        const bool stopAllowed =
+                            at == span || input[at] > 0x7F || input[at] == '|' || input[at] == '\\';
+                        const bool same = i == at && stopAllowed && out - output == written - expected &&
+                                          std::equal(output, out, expected);
+                        if (!same && ++failures <= 10)
+                            ADD_FAILURE() << "bytes " << first << ' ' << second << ' ' << unsigned(third) << " at "
+                                          << place << (readingUtf8 ? ", guessed UTF-8" : "") << ": stopped at "
+                                          << at;
+                    }
+    EXPECT_EQ(failures, 0u);
 }
 #endif
 
