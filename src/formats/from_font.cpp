@@ -1,5 +1,7 @@
 #include "from_font.h"
 
+#include <algorithm>
+
 #include "document_kind.h"
 #include "engine/char_io.h"
 #include "engine/state.h"
@@ -24,6 +26,25 @@ void decodeDocument(void *context)
 }
 
 } // namespace
+
+char asciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+bool equalIgnoringCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    const std::size_t first = text.find_first_not_of(" \t");
+    if (first == std::string_view::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
 
 std::string fontsListed(const std::vector<std::string> &shown, const char *none)
 {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/conversion.h"
@@ -39,6 +40,13 @@ struct FromFontOutcome {
 // `outcome`.
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
                                  FromFontOutcome &outcome);
+
+// Font names as every kind of document compares them with the names given
+// on the command line: without the spaces and tabs around them, and with
+// ASCII letters in either case.
+std::string_view trimmed(std::string_view text);
+bool equalIgnoringCase(std::string_view a, std::string_view b);
+char asciiLower(char c);
 
 // The words of the font's choice, for every kind of document alike. The
 // document's fonts as a refusal lists them ("its fonts are A, B"), each as

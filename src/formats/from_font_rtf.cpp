@@ -112,25 +112,6 @@ unsigned hexPairValue(unsigned char high, unsigned char low)
     return unsigned(hexDigitValues[high]) << 4 | hexDigitValues[low];
 }
 
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                               [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const auto first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 // A font name as the font table spells it (Windows-1252 bytes), in UTF-8,
 // for messages and for comparing with the names given on the command line.
 std::string utf8Name(std::string_view name)

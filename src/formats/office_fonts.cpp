@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "font_code_page.h"
+#include "xml_text.h"
 
 namespace {
 
@@ -24,25 +25,6 @@ static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
 constexpr std::size_t longestTag = 4 * 1024 * 1024;
 // Elements open deeper than this are refused: no writer nests so deep.
 constexpr std::size_t deepestNesting = 4096;
-
-char asciiLower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
-}
-
-bool equalIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [](char x, char y) { return asciiLower(x) == asciiLower(y); });
-}
-
-std::string_view trimmed(std::string_view text)
-{
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string_view::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
 
 void appendUtf8(char32_t c, std::string &out)
 {
@@ -93,44 +75,6 @@ std::string escapedText(std::string_view text)
         else
             appendEscaped(static_cast<unsigned char>(c), out);
     return out;
-}
-
-// The character a reference (without '&' and ';') stands for; 0 for none.
-char32_t referenced(std::string_view name)
-{
-    if (name == "amp")
-        return '&';
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "quot")
-        return '"';
-    if (name == "apos")
-        return '\'';
-    if (name.size() < 2 || name[0] != '#')
-        return 0;
-    const bool hex = name[1] == 'x';
-    char32_t value = 0;
-    std::size_t i = hex ? 2 : 1;
-    if (i == name.size())
-        return 0;
-    for (; i < name.size(); ++i) {
-        const char c = name[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return 0;
-        value = value * (hex ? 16 : 10) + char32_t(digit);
-        if (value > 0x10FFFF)
-            return 0;
-    }
-    return value;
 }
 
 // An attribute value with its references decoded (a bad one kept as it

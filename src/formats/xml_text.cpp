@@ -48,45 +48,6 @@ bool isValidCharacter(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-// The character a reference (without its '&' and ';') stands for; 0 for
-// none of XML's own.
-char32_t referenced(std::string_view name)
-{
-    if (name == "amp")
-        return '&';
-    if (name == "lt")
-        return '<';
-    if (name == "gt")
-        return '>';
-    if (name == "quot")
-        return '"';
-    if (name == "apos")
-        return '\'';
-    if (name.size() < 2 || name[0] != '#')
-        return 0;
-    const bool hex = name[1] == 'x';
-    std::size_t i = hex ? 2 : 1;
-    if (i == name.size())
-        return 0;
-    char32_t value = 0;
-    for (; i < name.size(); ++i) {
-        const char c = name[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (hex && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (hex && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            return 0;
-        value = value * (hex ? 16 : 10) + char32_t(digit);
-        if (value > 0x10FFFF)
-            return 0;
-    }
-    return isValidCharacter(value) ? value : 0;
-}
-
 std::size_t utf8Length(char32_t c)
 {
     return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
@@ -398,6 +359,44 @@ std::size_t plainMarkupRun(XmlScanner &scanner, const unsigned char *in, const u
 }
 
 } // namespace
+
+char32_t referenced(std::string_view name)
+{
+    if (name == "amp")
+        return '&';
+    if (name == "lt")
+        return '<';
+    if (name == "gt")
+        return '>';
+    if (name == "quot")
+        return '"';
+    if (name == "apos")
+        return '\'';
+    if (name.size() < 2 || name[0] != '#')
+        return 0;
+    const bool hex = name[1] == 'x';
+    std::size_t i = hex ? 2 : 1;
+    if (i == name.size())
+        return 0;
+    char32_t value = 0;
+    for (; i < name.size(); ++i) {
+        const char c = name[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (hex && c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (hex && c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            return 0;
+        value = value * (hex ? 16 : 10) + char32_t(digit);
+        if (value > 0x10FFFF)
+            return 0;
+    }
+    return isValidCharacter(value) ? value : 0;
+}
+
 
 ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
                  unsigned char *&text, unsigned char *textEnd)

@@ -9,6 +9,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
+
+// The character a reference (without its '&' and ';') stands for, one of
+// XML's five or a character reference; 0 for anything else, and for a
+// number that is no character XML can hold.
+char32_t referenced(std::string_view name);
 
 // Which elements hold the text.
 enum class TextElements {
