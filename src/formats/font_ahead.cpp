@@ -31,11 +31,6 @@ std::ptrdiff_t readAgain(void *context, unsigned char *buffer, std::size_t size,
     return ahead.source.read(ahead.source.context, buffer, size, reason);
 }
 
-std::ptrdiff_t discard(void *, const void *, std::size_t size, std::string &)
-{
-    return std::ptrdiff_t(size);
-}
-
 } // namespace
 
 void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest &request, bool unicode)
@@ -43,7 +38,7 @@ void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest 
     ahead.source = source;
     FromFontRequest fontTable = request;
     fontTable.fontTableOnly = true;
-    ahead.read = convertFromFont({readKeeping, &ahead}, {discard, nullptr}, fontTable, ahead.fonts);
+    ahead.read = convertFromFont({readKeeping, &ahead}, discardingSink(), fontTable, ahead.fonts);
     // The converter copies what comes before the first '|' as it is; a '|'
     // before the font table's end would open a coded region there.
     if (unicode && ahead.fonts.refusal.empty() && ahead.fonts.header.find('|') != std::string::npos) {

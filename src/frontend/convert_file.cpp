@@ -41,12 +41,6 @@ Outcome openFailed(const std::string &shownName, const std::string &reason = las
     return {openError, shownName, reason};
 }
 
-// A sink that takes every byte and keeps none.
-std::ptrdiff_t discard(void *, const void *, std::size_t size, std::string &)
-{
-    return std::ptrdiff_t(size);
-}
-
 // The lines on which the warned regions opened, found by converting the
 // input again with the lines counted, where it is a regular file that is
 // no office document (whose lines mean nothing to its writer): counting
@@ -60,7 +54,7 @@ std::vector<std::int64_t> linesOfWarnings(FileHandle input, bool office, LetterF
     if (!openInput(again, input).empty())
         return {};
     countLinesOfRegions(true);
-    const InputResult counted = convertOpenedInput(again, {discard, nullptr}, letters);
+    const InputResult counted = convertOpenedInput(again, discardingSink(), letters);
     countLinesOfRegions(false);
     const RegionWarnings &warnings = counted.conversion.regionWarnings;
     std::vector<std::int64_t> lines;

@@ -37,6 +37,11 @@ std::ptrdiff_t writeMemory(void *context, const void *bytes, std::size_t size, s
     return std::ptrdiff_t(size);
 }
 
+std::ptrdiff_t discard(void *, const void *, std::size_t size, std::string &)
+{
+    return std::ptrdiff_t(size);
+}
+
 } // namespace
 
 ByteSource fileSource(FileHandle &file)
@@ -57,4 +62,9 @@ ByteSource memorySource(MemoryInput &input)
 ByteSink memorySink(std::string &bytes)
 {
     return {writeMemory, &bytes};
+}
+
+ByteSink discardingSink()
+{
+    return {discard, nullptr};
 }

@@ -38,3 +38,7 @@ struct MemoryInput {
 ByteSource memorySource(MemoryInput &input);
 // Every byte written is appended to `bytes`.
 ByteSink memorySink(std::string &bytes);
+
+// A sink that takes every byte and keeps none: for a conversion run only
+// for what it finds on the way.
+ByteSink discardingSink();
