@@ -12,43 +12,6 @@
 
 namespace {
 
-// The characters of 0x80-0x9F, the only bytes where Windows-1252 is not
-// Latin-1, with their bytes, in the order of the characters: from the code
-// page's own table, so that a character is looked up by halving.
-struct UpperControl {
-    char32_t character;
-    unsigned char byte;
-};
-
-constexpr std::array<UpperControl, 32> sortUpperControls()
-{
-    std::array<UpperControl, 32> controls{};
-    for (unsigned byte = 0x80; byte < 0xA0; ++byte)
-        controls[byte - 0x80] = {decodeWindows1252(byte), static_cast<unsigned char>(byte)};
-    for (std::size_t i = 1; i < controls.size(); ++i)
-        for (std::size_t j = i; j > 0 && controls[j].character < controls[j - 1].character; --j)
-            std::swap(controls[j], controls[j - 1]);
-    return controls;
-}
-
-constexpr std::array<UpperControl, 32> upperControlsByCharacter = sortUpperControls();
-
-// The Windows-1252 byte of a character above U+007F, or -1 where the code
-// page has none: Latin-1 from U+00A0 on, and the 32 of 0x80-0x9F.
-constexpr int windows1252ByteOf(char32_t c)
-{
-    if (c >= 0xA0 && c <= 0xFF)
-        return int(c);
-    const auto *const found = std::lower_bound(
-        upperControlsByCharacter.begin(), upperControlsByCharacter.end(), c,
-        [](const UpperControl &control, char32_t wanted) { return control.character < wanted; });
-    return found != upperControlsByCharacter.end() && found->character == c ? int(found->byte) : -1;
-}
-
-static_assert(windows1252ByteOf(0x20AC) == 0x80 && windows1252ByteOf(0x0178) == 0x9F &&
-              windows1252ByteOf(0x00E9) == 0xE9 && windows1252ByteOf(0x1E5B) == -1 &&
-              windows1252ByteOf(0x0080) == -1 && windows1252ByteOf(0x2122) == 0x99);
-
 constexpr bool isContinuation(unsigned char byte)
 {
     return byte >= 0x80 && byte <= 0xBF;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstddef>
+#include "output/windows_1252.h"
 
 namespace {
 
@@ -11,15 +12,6 @@ constexpr std::array<Utf8Bytes, 256> encodeUtf8()
     for (std::size_t byte = 0; byte < 256; ++byte)
         entries[byte] = utf8Of(fontCodePage[byte]);
     return entries;
-}
-
-// The Windows-1252 byte of a character, or -1 where Windows-1252 has none.
-constexpr int windows1252ByteOf(char16_t c)
-{
-    for (std::size_t byte = 0; byte < 256; ++byte)
-        if (decodeWindows1252(byte) == c)
-            return int(byte);
-    return -1;
 }
 
 constexpr RtfGroup hexEscapeOf(int byte)
@@ -43,28 +35,14 @@ constexpr std::array<RtfGroup, 256> encodeRtf()
     return entries;
 }
 
-// The characters of Windows-1252's bytes 0x80-0x9F, where it is not Latin-1.
-constexpr std::array<char32_t, 32> upperCharacters()
-{
-    std::array<char32_t, 32> characters{};
-    for (std::size_t byte = 0x80; byte < 0xA0; ++byte)
-        characters[byte - 0x80] = decodeWindows1252(byte);
-    return characters;
-}
-
 } // namespace
 
 char32_t fontCharacterOf(char32_t stored)
 {
     if (stored >= 0xF000 && stored <= 0xF0FF)
         return fontCodePage[stored - 0xF000];
-    if (stored < 0x80 || (stored >= 0xA0 && stored <= 0xFF))
-        return fontCodePage[stored];
-    static constexpr std::array<char32_t, 32> upper = upperCharacters();
-    for (std::size_t i = 0; i < upper.size(); ++i)
-        if (upper[i] == stored)
-            return fontCodePage[0x80 + i];
-    return stored;
+    const int byte = windows1252ByteOf(stored);
+    return byte >= 0 ? fontCodePage[std::size_t(byte)] : stored;
 }
 
 extern const std::array<Utf8Bytes, 256> fontCodePageUtf8 = encodeUtf8();

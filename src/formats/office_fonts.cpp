@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "font_code_page.h"
+#include "office_text.h"
 #include "xml_text.h"
 
 namespace {
@@ -25,25 +26,6 @@ static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
 constexpr std::size_t longestTag = 4 * 1024 * 1024;
 // Elements open deeper than this are refused: no writer nests so deep.
 constexpr std::size_t deepestNesting = 4096;
-
-void appendUtf8(char32_t c, std::string &out)
-{
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-}
 
 // A character as XML character data or in an attribute value.
 void appendEscaped(char32_t c, std::string &out)

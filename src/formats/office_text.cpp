@@ -3,70 +3,11 @@
 #include <array>
 
 #include "output/target_output.h"
+#include "output/windows_1252.h"
 
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
-
-// The characters of Windows-1252 outside Latin-1 and the bytes that stand
-// for them, read from the one table of Windows-1252 (windows_1252.cpp).
-struct UpperCharacter {
-    char32_t c;
-    unsigned char byte;
-};
-
-char32_t codePointOfUtf8(const Utf8Bytes &entry)
-{
-    switch (entry.length) {
-    case 1:
-        return entry.bytes[0];
-    case 2:
-        return char32_t(entry.bytes[0] & 0x1F) << 6 | (entry.bytes[1] & 0x3F);
-    default:
-        return char32_t(entry.bytes[0] & 0x0F) << 12 | char32_t(entry.bytes[1] & 0x3F) << 6 | (entry.bytes[2] & 0x3F);
-    }
-}
-
-const std::array<UpperCharacter, 32> &upperCharacters()
-{
-    static const std::array<UpperCharacter, 32> characters = [] {
-        std::array<UpperCharacter, 32> found{};
-        for (std::size_t byte = 0x80; byte < 0xA0; ++byte)
-            found[byte - 0x80] = {codePointOfUtf8(windows1252Utf8[byte]), static_cast<unsigned char>(byte)};
-        return found;
-    }();
-    return characters;
-}
-
-// The Windows-1252 byte of `c`, or -1 where it has none (or is ASCII).
-int windows1252ByteOf(char32_t c)
-{
-    if (c >= 0xA0 && c <= 0xFF)
-        return int(c);
-    for (const UpperCharacter &upper : upperCharacters())
-        if (upper.c == c)
-            return upper.byte;
-    return -1;
-}
-
-void appendUtf8(char32_t c, std::string &text)
-{
-    if (c < 0x80) {
-        text += static_cast<char>(c);
-    } else if (c < 0x800) {
-        text += static_cast<char>(0xC0 | (c >> 6));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        text += static_cast<char>(0xE0 | (c >> 12));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        text += static_cast<char>(0xF0 | (c >> 18));
-        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        text += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 // One character of text as XML character data: the three characters that
 // markup would take escaped, and a carriage return as a reference, which a
@@ -167,6 +108,26 @@ Construct readConstruct(const unsigned char *at, std::size_t count, bool ended)
 }
 
 } // namespace
+
+void appendUtf8(char32_t c, std::string &text)
+{
+    if (c < 0x80) {
+        text += static_cast<char>(c);
+    } else if (c < 0x800) {
+        text += static_cast<char>(0xC0 | (c >> 6));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        text += static_cast<char>(0xE0 | (c >> 12));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        text += static_cast<char>(0xF0 | (c >> 18));
+        text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        text += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
 
 unsigned char *encodeCharacter(char32_t c, unsigned char *out)
 {

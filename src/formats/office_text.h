@@ -27,6 +27,9 @@ inline constexpr std::size_t longestEncodedCharacter = 10;
 inline constexpr std::size_t escapeLookahead = 14;
 inline constexpr unsigned char pieceFiller = 0x01;
 
+// Appends the UTF-8 form of `c` to `text`.
+void appendUtf8(char32_t c, std::string &text);
+
 // Writes the engine's form of `c` at `out`; returns the position after it.
 unsigned char *encodeCharacter(char32_t c, unsigned char *out);
 
