@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "engine/char_io.h"
@@ -182,6 +184,82 @@ TEST(CopyStops, TheUtf8ChunkCopyOfATextsOwnBytesKeepsItsCharacters)
                                           << place << (readingUtf8 ? ", guessed UTF-8" : "") << ": stopped at "
                                           << at;
                     }
+    EXPECT_EQ(failures, 0u);
+}
+
+// The short check of a chunk of a text read as UTF-8 against the whole one
+// (utf8Faults and uncutWidth, themselves checked against the table of
+// well-formed sequences when compiling): where the chunk holds only ASCII,
+// continuations and leads of two bytes (as the table has them), the short
+// check finds it well-formed exactly where the whole check finds no fault,
+// with the same end; any other chunk it leaves to the whole check. An empty
+// answer where they agree.
+[[gnu::target("ssse3")]] std::string shortCheckAgainstWholeCheck(const unsigned char *bytes)
+{
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
+    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+    const unsigned width = shortCharactersWidth(chunk, highs);
+    const bool shortCharacters = std::all_of(bytes, bytes + plainCopyWidth, [](unsigned char byte) {
+        return byte <= 0xBF || utf8Leads[byte].length == 2;
+    });
+    const bool wellFormed = utf8Faults(chunk) == 0;
+    if (!shortCharacters)
+        return width == 0 ? "" : "took a chunk with other bytes";
+    if ((width != 0) != wellFormed)
+        return wellFormed ? "missed a well-formed chunk" : "took a chunk with a fault";
+    if (width != 0 && width != uncutWidth(chunk, highs))
+        return "ends at " + std::to_string(width) + ", not " + std::to_string(uncutWidth(chunk, highs));
+    return "";
+}
+
+TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
+{
+    if (!canDecodeUtf8ByChunks())
+        GTEST_SKIP() << "the processor has no SSSE3";
+    const auto describe = [](const unsigned char *bytes) {
+        std::string text;
+        for (std::size_t i = 0; i < plainCopyWidth; ++i)
+            text += ' ' + std::to_string(bytes[i]);
+        return text;
+    };
+    unsigned failures = 0;
+    const auto expectAgreement = [&](const unsigned char *bytes) {
+        const std::string fault = shortCheckAgainstWholeCheck(bytes);
+        if (!fault.empty() && ++failures <= 10)
+            ADD_FAILURE() << "the short check " << fault << ":" << describe(bytes);
+    };
+    // Every pair of bytes in every place, the last byte alone included.
+    for (unsigned first = 0; first < 0x100; ++first)
+        for (unsigned second = 0; second < 0x100; ++second)
+            for (std::size_t place = 0; place < plainCopyWidth; ++place) {
+                unsigned char bytes[plainCopyWidth + 1];
+                std::fill(std::begin(bytes), std::end(bytes), 'a');
+                bytes[place] = static_cast<unsigned char>(first);
+                bytes[place + 1] = static_cast<unsigned char>(second);
+                expectAgreement(bytes);
+            }
+    // Whole chunks: characters of one and two bytes, now and then a byte
+    // of any class in their place, and bytes of every class drawn alone.
+    constexpr unsigned char anyClass[] = {'a',  '|',  0x00, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
+                                          0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
+    std::mt19937 random(22);
+    for (unsigned round = 0; round < 200000; ++round) {
+        unsigned char bytes[plainCopyWidth + 1];
+        for (std::size_t i = 0; i < plainCopyWidth;) {
+            const unsigned kind = round % 2 == 0 ? random() % 8 : 7;
+            if (kind < 3) {
+                bytes[i++] = static_cast<unsigned char>(0x20 + random() % 0x5F);
+            } else if (kind < 6) {
+                bytes[i++] = static_cast<unsigned char>(0xC2 + random() % 0x1E);
+                bytes[i++] = static_cast<unsigned char>(0x80 + random() % 0x40);
+            } else if (kind == 6 && random() % 4 != 0) {
+                bytes[i++] = static_cast<unsigned char>(0x80 + random() % 0x40);
+            } else {
+                bytes[i++] = anyClass[random() % std::size(anyClass)];
+            }
+        }
+        expectAgreement(bytes);
+    }
     EXPECT_EQ(failures, 0u);
 }
 #endif

@@ -206,6 +206,106 @@ static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not thos
     return unsigned(std::countr_zero(cut | 0x10000));
 }
 
+// Whether `chunk`, which begins a character, is well-formed up to `end`
+// (its stop, or a character its end cuts): a fault at the end itself is
+// one of the bytes before it.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool wellFormedUpTo(__m128i chunk, unsigned end)
+{
+    return (utf8Faults(chunk) & ((2u << end) - 1)) == 0;
+}
+
+// The common chunk of a UTF-8 text in a Latin script holds ASCII and
+// characters of two bytes only, which three compares with the bytes'
+// signed values decide: a continuation is a byte above 0x7F below
+// `continuationsBelow`, a lead of two bytes one from `shortLeadsFrom` below
+// `longLeadsFrom`, and the bytes between the two kinds (C0, C1) or from the
+// last on (the leads of longer sequences and the bytes above them) are left
+// to the whole check.
+namespace short_check {
+inline constexpr unsigned continuationsBelow = 0xC0;
+inline constexpr unsigned shortLeadsFrom = 0xC2;
+inline constexpr unsigned longLeadsFrom = 0xE0;
+
+// Each class is what the table of well-formed sequences makes of it: a
+// continuation is what every lead of two bytes takes after it and leads
+// nothing, a lead of two bytes is one and takes exactly those, and ASCII
+// is neither.
+constexpr bool classesKeepTheTable()
+{
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+        const Utf8Lead lead = utf8Leads[byte];
+        if (byte >= shortLeadsFrom && byte < longLeadsFrom) {
+            if (lead.length != 2 || lead.secondFirst != 0x80 || lead.secondLast != continuationsBelow - 1)
+                return false;
+        } else if (byte < continuationsBelow && lead.length != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(classesKeepTheTable(), "the classes of the short check miss the table");
+} // namespace short_check
+
+// How much of `chunk`, which begins a character, is whole characters where
+// it holds only ASCII and characters of two bytes: 16, or 15 where its last
+// byte is a lead the end cuts; 0 where it holds any other byte above 0x7F,
+// or a continuation that no lead has just before it, or a lead that none
+// follows. Where it is not 0 it is what the whole check decides
+// (wellFormedUpTo, uncutWidth): with no lead of a longer sequence in it, a
+// pair of bytes breaks a sequence exactly where a continuation has no lead
+// just before it or a lead no continuation just after it.
+[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned shortCharactersWidth(__m128i chunk, unsigned highs)
+{
+    using namespace short_check;
+    // The bytes from `byte` on among those above 0x7F, and every ASCII one.
+    const auto fromOrAscii = [chunk](unsigned byte) {
+        return static_cast<unsigned>(
+            _mm_movemask_epi8(_mm_cmpgt_epi8(chunk, _mm_set1_epi8(static_cast<char>(byte - 1)))));
+    };
+    const unsigned fromLead = fromOrAscii(continuationsBelow);
+    const unsigned fromShortLead = fromOrAscii(shortLeadsFrom);
+    const unsigned leads = fromShortLead & highs;
+    const unsigned continuations = highs & ~fromLead;
+    const unsigned others = (fromLead ^ fromShortLead) | (fromOrAscii(longLeadsFrom) & highs);
+    const unsigned faults = (continuations ^ (leads << 1)) & 0xFFFF;
+    return (faults | others) == 0 ? 16 - (leads >> 15) : 0;
+}
+
+// Copies a text's own bytes read as UTF-8 from `in`, which begins a
+// character, sixteen at a time while each chunk is well-formed, up to the
+// next '|' or backslash (the sentinel stops it too), and leaves both
+// pointers there (true); at a chunk with a fault before that it leaves them
+// at the chunk's start (false). A chunk is stored as it is, ASCII
+// included, with no branch on what it holds but where it holds no more
+// than ASCII and characters of two bytes (shortCharactersWidth); every
+// other is checked whole, and the next chunk begins at a character its end
+// cuts.
+[[gnu::target("ssse3"), gnu::always_inline]] inline bool copyWellFormedChunks(const unsigned char *&in, OutputByte *&out)
+{
+    const __m128i bit5 = _mm_set1_epi8(0x20);
+    const __m128i bar = _mm_set1_epi8('|');
+    for (;;) {
+        const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
+        const auto highs = static_cast<unsigned>(_mm_movemask_epi8(chunk));
+        const auto bars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
+        const unsigned stop = unsigned(std::countr_zero(bars | 0x10000));
+        unsigned width = shortCharactersWidth(chunk, highs);
+        if (width == 0) {
+            width = uncutWidth(chunk, highs);
+            if (!wellFormedUpTo(chunk, stop < width ? stop : width))
+                return false;
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
+        if (stop < width) {
+            in += stop;
+            out += stop;
+            return true;
+        }
+        in += width;
+        out += width;
+    }
+}
+
 // Decodes the input at `in` sixteen bytes at a time up to the next '|' or
 // backslash (the sentinel stops it too) or byte of 0x80-0x9F, and leaves
 // both pointers there. Every other byte above 0x7F is the Latin-1 letter
@@ -225,9 +325,9 @@ static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not thos
 //
 // `ownBytes` for the text's own bytes of a text read as UTF-8: a byte
 // above 0x7F followed by another may begin a UTF-8 character, so it stops
-// there too, but a chunk whose bytes are ASCII and whole characters of the
-// common classes (wellFormedWidth), as most chunks of such a text with
-// any letter are, is copied as it is, up to a character its end cuts.
+// there too, but from a chunk well-formed up to its stop or to a character
+// its end cuts, the text goes on as UTF-8 (copyWellFormedChunks), and
+// `readingUtf8` says whether it stopped so, the guess for the next call.
 template <bool ownBytes = false>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
                                                                            OutputByte *&out,
@@ -268,32 +368,24 @@ template <bool ownBytes = false>
         }
         if constexpr (ownBytes) {
             // A byte above 0x7F followed by another may begin a character.
-            // A chunk with such a pair, or any chunk once the last such
-            // chunk was well-formed, is checked whole: so that in a UTF-8
-            // text the choice is the same for nearly every chunk, and in a
-            // Windows-1252 text, whose letters stand alone, as well. A
-            // chunk well-formed up to its stop or to a character its end
-            // cuts is copied as it is; in any other the one decoder decides
-            // the first pair.
+            // From a chunk with such a pair, and from every chunk while the
+            // last chunk checked was well-formed, the text is copied as
+            // UTF-8 (copyWellFormedChunks) up to its stop, or to a chunk
+            // with a fault; at a fault in this chunk, the one decoder
+            // decides its first pair. So the guess, and the branch, is
+            // the same for nearly every chunk of a text of one kind: in a
+            // Windows-1252 text, whose letters stand alone, nearly no chunk
+            // is checked.
             const auto highsAfter =
                 static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 1))));
             const unsigned pairs = highs & highsAfter;
             if ((pairs | unsigned(readingUtf8)) != 0) {
-                const unsigned bars =
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
-                const unsigned width = uncutWidth(chunk, highs);
-                const unsigned stop = unsigned(std::countr_zero(bars | 0x10000));
-                const unsigned end = stop < width ? stop : width;
-                // A fault at the end itself is one of the bytes before it.
-                readingUtf8 = (utf8Faults(chunk) & ((2u << end) - 1)) == 0;
-                if (readingUtf8) {
-                    _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-                    in += end;
-                    out += end;
-                    if (stop < width)
-                        return;
+                const unsigned char *const at = in;
+                readingUtf8 = copyWellFormedChunks(in, out);
+                if (readingUtf8)
+                    return;
+                if (in != at)
                     continue;
-                }
                 stopsAt |= pairs;
             }
         }
@@ -456,20 +548,21 @@ inline void copyUtf8TextAsRead(CharValue)
 }
 
 #if defined(TIVLAR_UTF8_SHUFFLE)
-// The same copy for processors with SSSE3: a chunk of ASCII and whole UTF-8
-// characters is copied as it is, and one of ASCII and bytes above 0x7F
-// that begin no character, as a Windows-1252 text's are, decoded whole
-// (decodeLatin1Chunks); every other character decided one by one.
+// The same copy for processors with SSSE3: ASCII as the plain copy copies
+// it, and from a byte above 0x7F on a chunk at a time, a chunk of ASCII and
+// bytes above 0x7F that begin no character, as a Windows-1252 text's are,
+// decoded whole (decodeLatin1Chunks) and a well-formed one copied as it is
+// (copyWellFormedChunks); the characters the chunks stop at decided one
+// by one.
 [[gnu::target("ssse3")]] inline void copyUtf8TextAsReadByChunks(CharValue)
 {
     reserveRun<OutputForm::utf8Text>(1);
     const unsigned char *in = inputStream.next - 1;
     OutputByte *out = outputStream.next;
-    // Whether the last chunk checked whole was well-formed: the guess for the next.
+    // Whether the chunks went on as UTF-8 up to the last stop: the guess for the next.
     bool readingUtf8 = false;
     do {
-        // ASCII first, as the plain copy copies it, as most of most texts is;
-        // from a byte above 0x7F on a chunk at a time.
+        // ASCII first, as the plain copy copies it, as most of most texts is.
         copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
         if (*in > 0x7F)
             decodeLatin1Chunks<true>(in, out, readingUtf8);
