@@ -22,8 +22,6 @@ constexpr bool asciiIsItself()
 }
 static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
 
-// A tag longer than this is refused rather than held: no writer makes one.
-constexpr std::size_t longestTag = 4 * 1024 * 1024;
 // Elements open deeper than this are refused: no writer nests so deep.
 constexpr std::size_t deepestNesting = 4096;
 
@@ -59,24 +57,6 @@ std::string escapedText(std::string_view text)
     return out;
 }
 
-// An attribute value with its references decoded (a bad one kept as it
-// stands: only names are compared).
-std::string attributeText(std::string_view raw)
-{
-    std::string text;
-    for (std::size_t i = 0; i < raw.size(); ++i) {
-        const std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
-        const char32_t c = end != std::string_view::npos ? referenced(raw.substr(i + 1, end - i - 1)) : 0;
-        if (c == 0) {
-            text += raw[i];
-            continue;
-        }
-        appendUtf8(c, text);
-        i = end;
-    }
-    return text;
-}
-
 // A font family as a style names it, without the quotes that a name with a
 // space may have (fo:font-family="'Liberation Serif'").
 std::string familyName(std::string_view value)
@@ -87,77 +67,9 @@ std::string familyName(std::string_view value)
     return std::string(trimmed(name));
 }
 
-struct Attribute {
-    std::string_view name;
-    std::size_t valueBegin = 0, valueEnd = 0; // the value's bytes in the tag, quotes left out
-};
-
-// A start, end or empty-element tag, read whole.
-struct Tag {
-    std::string_view name;
-    bool end = false, empty = false;
-    std::vector<Attribute> attributes;
-};
-
-bool isSpace(char c)
+bool isOn(const XmlTag &tag)
 {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
-
-Tag readTag(const std::string &bytes)
-{
-    Tag tag;
-    std::size_t i = 1;
-    tag.end = i < bytes.size() && bytes[i] == '/';
-    if (tag.end)
-        ++i;
-    const std::size_t nameStart = i;
-    while (i < bytes.size() && !isSpace(bytes[i]) && bytes[i] != '/' && bytes[i] != '>')
-        ++i;
-    tag.name = std::string_view(bytes).substr(nameStart, i - nameStart);
-    tag.empty = bytes.size() >= 2 && bytes[bytes.size() - 2] == '/';
-    while (i < bytes.size()) {
-        while (i < bytes.size() && (isSpace(bytes[i]) || bytes[i] == '/' || bytes[i] == '>'))
-            ++i;
-        const std::size_t attributeStart = i;
-        while (i < bytes.size() && bytes[i] != '=' && !isSpace(bytes[i]) && bytes[i] != '>')
-            ++i;
-        Attribute attribute;
-        attribute.name = std::string_view(bytes).substr(attributeStart, i - attributeStart);
-        while (i < bytes.size() && (isSpace(bytes[i]) || bytes[i] == '='))
-            ++i;
-        if (i >= bytes.size() || (bytes[i] != '"' && bytes[i] != '\''))
-            break;
-        const char quote = bytes[i++];
-        attribute.valueBegin = i;
-        while (i < bytes.size() && bytes[i] != quote)
-            ++i;
-        attribute.valueEnd = i++;
-        if (!attribute.name.empty())
-            tag.attributes.push_back(attribute);
-    }
-    return tag;
-}
-
-const Attribute *findAttribute(const Tag &tag, std::string_view name)
-{
-    for (const Attribute &attribute : tag.attributes)
-        if (attribute.name == name)
-            return &attribute;
-    return nullptr;
-}
-
-std::string valueOf(const std::string &bytes, const Tag &tag, std::string_view name)
-{
-    const Attribute *attribute = findAttribute(tag, name);
-    return attribute == nullptr ? std::string()
-                                : attributeText(std::string_view(bytes).substr(
-                                      attribute->valueBegin, attribute->valueEnd - attribute->valueBegin));
-}
-
-bool isOn(const std::string &bytes, const Tag &tag)
-{
-    const std::string value = valueOf(bytes, tag, "w:val");
+    const std::string value = attributeValue(tag, "w:val");
     return value != "0" && value != "false" && value != "off";
 }
 
@@ -167,9 +79,6 @@ enum class Pass {
     rename,  // the font's entries replaced (-u --font, and the parts of --from-font with no text)
     decode,  // the entries replaced and the text of the font's runs decoded (--from-font)
 };
-
-// Where the scan of the markup stands.
-enum class Scan : std::uint8_t { content, tag, comment, cdata, instruction, declaration };
 
 // A paragraph and a run of a .docx, as their properties are read.
 struct WordParagraph {
@@ -194,6 +103,7 @@ public:
         : fonts_(fonts), pass_(pass), word_(fonts.kind == OfficeKind::word),
           fontTable_(member == "word/fontTable.xml"), styleSheet_(member == "word/styles.xml" || member == "styles.xml")
     {
+        scanner_.elements = word_ ? TextElements::wordRuns : TextElements::openDocument;
     }
 
     const char *feed(const unsigned char *bytes, std::size_t size, std::string &out);
@@ -201,16 +111,12 @@ public:
     std::uint64_t textBytes = 0;
 
 private:
-    void content(const unsigned char *&in, const unsigned char *end, std::string &out);
-    void textCharacter(char32_t c, std::string_view asRead, std::string &out);
-    void flushPending(std::string &out);
-    bool tagByte(unsigned char byte, std::string &out);
-    void copyUntil(const unsigned char *&in, const unsigned char *end, std::string_view close, std::string &out);
+    void textRead(std::string &out);
     void processTag(std::string &out);
-    void wordTag(Tag &tag, std::string &bytes, std::string &out);
-    void openDocumentTag(Tag &tag, std::string &bytes, std::string &out);
-    void collectOpenDocumentStyle(const Tag &tag, const std::string &bytes);
-    bool renameValue(std::string &bytes, Tag &tag, std::string_view attribute, bool family);
+    void wordTag(XmlTag &tag, std::string &out);
+    void openDocumentTag(XmlTag &tag, std::string &out);
+    void collectOpenDocumentStyle(const XmlTag &tag);
+    bool renameValue(XmlTag &tag, std::string_view attribute, bool family);
     bool isFont(std::string_view name) const;
     bool wordRunDecoded(WordRun &run);
     std::string wordFont(const std::string &style, bool complex) const;
@@ -221,12 +127,7 @@ private:
     OfficeFonts &fonts_;
     Pass pass_;
     bool word_, fontTable_, styleSheet_;
-    Scan scan_ = Scan::content;
-    std::string tag_;          // a tag (or the start of a construct) read so far
-    std::string pending_;      // a reference or UTF-8 character of text read so far
-    std::size_t matched_ = 0;  // how much of a closing delimiter was seen
-    int nesting_ = 0;          // brackets open in a declaration
-    char quote_ = 0;           // the quote of an attribute value in a tag
+    XmlScanner scanner_; // the part's XML, a tag at a time
     const char *fault_ = nullptr;
 
     std::vector<OpenElement> open_;
@@ -266,236 +167,46 @@ bool PartRewriter::inText() const
            open_.back().name.compare(0, 5, "text:") == 0;
 }
 
-// A character of text: decoded where its run is in the font, and written
-// as read where it stays the same, so that the text of other fonts and the
-// font's ASCII are left byte for byte.
-void PartRewriter::textCharacter(char32_t c, std::string_view asRead, std::string &out)
+// Text as the scan hands it over: decoded where its run is in the font,
+// and left as read where it stays the same, so that the text of other
+// fonts and the font's ASCII stay byte for byte.
+void PartRewriter::textRead(std::string &out)
 {
-    char32_t shown = pass_ == Pass::decode && inText() ? fontCharacterOf(c) : c;
-    if (shown < 0x20)
-        shown = c; // a control, which XML text cannot hold: left as it is stored
-    if (shown == c) {
-        out += asRead;
-    } else if (scan_ == Scan::cdata) {
-        if (shown == '>')
-            out += "]]>&gt;<![CDATA["; // never a "]]>" that would end the section
-        else
-            appendUtf8(shown, out);
-    } else {
+    const std::size_t at = scanner_.textAt;
+    const char32_t c = scanner_.character;
+    if (!inText())
+        return;
+    // The report counts the text's ASCII and its other characters as
+    // written out, not its references.
+    textBytes += c == 0 ? out.size() - at : out[at] != '&' ? 1 : 0;
+    if (c == 0 || pass_ != Pass::decode)
+        return;
+    const char32_t shown = fontCharacterOf(c);
+    if (shown == c || shown < 0x20) // a control, which XML text cannot hold: left as it is stored
+        return;
+    out.resize(at);
+    if (!scanner_.textInCdata)
         appendEscaped(shown, out);
-    }
-}
-
-void PartRewriter::flushPending(std::string &out)
-{
-    out += pending_;
-    pending_.clear();
-}
-
-// Character data, up to the next '<' (or the end of the bytes given).
-void PartRewriter::content(const unsigned char *&in, const unsigned char *end, std::string &out)
-{
-    const bool counted = inText();
-    while (in < end) {
-        if (!pending_.empty()) {
-            const unsigned char byte = *in;
-            if (pending_[0] == '&') {
-                if (byte == '<') { // no reference: the scanner that converts text refuses it; here it stays
-                    flushPending(out);
-                    return;
-                }
-                pending_ += char(byte);
-                ++in;
-                if (byte == ';' || pending_.size() > 12) {
-                    const char32_t c = byte == ';' ? referenced(std::string_view(pending_).substr(1, pending_.size() - 2)) : 0;
-                    if (c != 0)
-                        textCharacter(c, pending_, out);
-                    else
-                        out += pending_;
-                    pending_.clear();
-                }
-                continue;
-            }
-            // A UTF-8 character: its length from its first byte.
-            const unsigned char first = static_cast<unsigned char>(pending_[0]);
-            const std::size_t length = first >= 0xF0 ? 4 : first >= 0xE0 ? 3 : 2;
-            if ((byte & 0xC0) != 0x80) {
-                flushPending(out);
-                continue;
-            }
-            pending_ += char(byte);
-            ++in;
-            if (pending_.size() == length) {
-                char32_t c = first & (length == 2 ? 0x1F : length == 3 ? 0x0F : 0x07);
-                for (std::size_t i = 1; i < length; ++i)
-                    c = c << 6 | (static_cast<unsigned char>(pending_[i]) & 0x3F);
-                textCharacter(c, pending_, out);
-                pending_.clear();
-            }
-            continue;
-        }
-        const unsigned char *run = in;
-        while (run < end && *run < 0x80 && *run != '<' && *run != '&' && !(scan_ == Scan::cdata && *run == ']'))
-            ++run;
-        if (counted)
-            textBytes += std::uint64_t(run - in);
-        out.append(reinterpret_cast<const char *>(in), std::size_t(run - in));
-        in = run;
-        if (in == end)
-            return;
-        const unsigned char byte = *in;
-        if (scan_ == Scan::cdata && byte == ']')
-            return; // the caller looks for the section's end
-        if (byte == '<' && scan_ != Scan::cdata)
-            return;
-        if (byte == '&' && scan_ != Scan::cdata) {
-            pending_ = "&";
-            ++in;
-            continue;
-        }
-        if (byte < 0x80) { // '<' or '&' in a CDATA section
-            out += char(byte);
-            ++in;
-            continue;
-        }
-        if (counted)
-            ++textBytes;
-        if (byte >= 0xC2 && byte <= 0xF4)
-            pending_ = char(byte);
-        else
-            out += char(byte); // no UTF-8: left as it stands
-        ++in;
-    }
-}
-
-// Copies a comment, an instruction or a declaration's rest up to its end.
-void PartRewriter::copyUntil(const unsigned char *&in, const unsigned char *end, std::string_view close,
-                             std::string &out)
-{
-    while (in < end) {
-        const unsigned char byte = *in++;
-        out += char(byte);
-        if (scan_ == Scan::declaration) {
-            if (quote_ != 0) {
-                if (byte == quote_)
-                    quote_ = 0;
-            } else if (byte == '"' || byte == '\'') {
-                quote_ = char(byte);
-            } else if (byte == '[') {
-                ++nesting_;
-            } else if (byte == ']' && nesting_ > 0) {
-                --nesting_;
-            } else if (byte == '>' && nesting_ == 0) {
-                scan_ = Scan::content;
-                return;
-            }
-            continue;
-        }
-        if (byte == static_cast<unsigned char>(close[matched_])) {
-            if (++matched_ == close.size()) {
-                matched_ = 0;
-                scan_ = Scan::content;
-                return;
-            }
-        } else {
-            matched_ = byte == static_cast<unsigned char>(close[0]) ? (close[1] == close[0] ? matched_ : 1) : 0;
-        }
-    }
-}
-
-// One byte of a tag or of the start of a comment, CDATA section,
-// instruction or declaration; false where the tag is too long.
-bool PartRewriter::tagByte(unsigned char byte, std::string &out)
-{
-    tag_ += char(byte);
-    if (tag_.size() > longestTag)
-        return false;
-    if (tag_.size() == 2 && byte == '?') {
-        out += tag_;
-        tag_.clear();
-        scan_ = Scan::instruction;
-        matched_ = 0;
-        return true;
-    }
-    if (tag_.size() >= 2 && tag_[1] == '!') {
-        if (tag_ == "<!--") {
-            out += tag_;
-            tag_.clear();
-            scan_ = Scan::comment;
-            matched_ = 0;
-        } else if (tag_ == "<![CDATA[") {
-            out += tag_;
-            tag_.clear();
-            scan_ = Scan::cdata;
-            matched_ = 0;
-        } else if (std::string_view("<!--").substr(0, tag_.size()) != tag_ &&
-                   std::string_view("<![CDATA[").substr(0, tag_.size()) != tag_) {
-            out += tag_;
-            tag_.clear();
-            scan_ = Scan::declaration;
-            quote_ = 0;
-            nesting_ = 0;
-            if (byte == '>')
-                scan_ = Scan::content;
-        }
-        return true;
-    }
-    if (quote_ != 0) {
-        if (byte == static_cast<unsigned char>(quote_))
-            quote_ = 0;
-    } else if (byte == '"' || byte == '\'') {
-        quote_ = char(byte);
-    } else if (byte == '>') {
-        processTag(out);
-        tag_.clear();
-        scan_ = Scan::content;
-    }
-    return true;
+    else if (shown == '>')
+        out += "]]>&gt;<![CDATA["; // never a "]]>" that would end the section
+    else
+        appendUtf8(shown, out);
 }
 
 const char *PartRewriter::feed(const unsigned char *bytes, std::size_t size, std::string &out)
 {
     const unsigned char *in = bytes, *const end = bytes + size;
     while (in < end && fault_ == nullptr) {
-        switch (scan_) {
-        case Scan::content:
-            content(in, end, out);
-            if (in < end) { // a '<'
-                scan_ = Scan::tag;
-                quote_ = 0;
-                tag_ = "<";
-                ++in;
-            }
+        switch (scanXmlTags(scanner_, in, end, out)) {
+        case ScanStop::fault:
+            return scanner_.fault;
+        case ScanStop::tagRead:
+            processTag(out);
             break;
-        case Scan::tag:
-            if (!tagByte(*in++, out))
-                fault_ = "holds a tag longer than 4 MiB";
+        case ScanStop::textRead:
+            textRead(out);
             break;
-        case Scan::comment:
-            copyUntil(in, end, "-->", out);
-            break;
-        case Scan::instruction:
-            copyUntil(in, end, "?>", out);
-            break;
-        case Scan::declaration:
-            copyUntil(in, end, ">", out);
-            break;
-        case Scan::cdata:
-            if (*in == ']' && pending_.empty()) {
-                out += ']';
-                ++in;
-                matched_ = matched_ < 2 ? matched_ + 1 : 2;
-                continue;
-            }
-            if (*in == '>' && matched_ == 2) {
-                out += '>';
-                ++in;
-                matched_ = 0;
-                scan_ = Scan::content;
-                continue;
-            }
-            matched_ = 0;
-            content(in, end, out);
+        default:
             break;
         }
         if (pass_ == Pass::collect && fonts_.styles.bodyBegun)
@@ -504,22 +215,19 @@ const char *PartRewriter::feed(const unsigned char *bytes, std::size_t size, std
     return fault_;
 }
 
-const char *PartRewriter::end(std::string &out)
+const char *PartRewriter::end(std::string &)
 {
-    flushPending(out);
-    if (fault_ == nullptr && scan_ != Scan::content)
-        fault_ = "ends inside a tag, a comment or a CDATA section";
-    return fault_;
+    return fault_ != nullptr ? fault_ : endXml(scanner_);
 }
 
 // Replaces the value of `attribute` where it names the font; `family`
 // where the value is a family as a style gives it (maybe quoted).
-bool PartRewriter::renameValue(std::string &bytes, Tag &tag, std::string_view attribute, bool family)
+bool PartRewriter::renameValue(XmlTag &tag, std::string_view attribute, bool family)
 {
-    const Attribute *found = findAttribute(tag, attribute);
+    const XmlAttribute *found = findAttribute(tag, attribute);
     if (found == nullptr)
         return false;
-    const std::string value = attributeText(std::string_view(bytes).substr(found->valueBegin, found->valueEnd - found->valueBegin));
+    const std::string value = attributeValue(tag, attribute);
     if (!isFont(family ? familyName(value) : value))
         return false;
     if (pass_ == Pass::collect)
@@ -527,9 +235,7 @@ bool PartRewriter::renameValue(std::string &bytes, Tag &tag, std::string_view at
     std::string replacement = escapedText(fonts_.replacement);
     if (family && fonts_.replacement.find(' ') != std::string::npos)
         replacement = "&apos;" + replacement + "&apos;";
-    const std::size_t begin = found->valueBegin, oldEnd = found->valueEnd;
-    bytes.replace(begin, oldEnd - begin, replacement);
-    tag = readTag(bytes); // the positions after it moved
+    replaceAttributeValue(tag, *found, replacement);
     return true;
 }
 
@@ -567,9 +273,9 @@ bool PartRewriter::wordRunDecoded(WordRun &run)
     return run.decoded;
 }
 
-void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
+void PartRewriter::wordTag(XmlTag &tag, std::string &out)
 {
-    const std::string_view name = tag.name;
+    const std::string name(tagName(tag)); // the tag's bytes change below
     OfficeStyles &styles = fonts_.styles;
     const bool collecting = pass_ == Pass::collect;
     if (tag.end) {
@@ -585,7 +291,7 @@ void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
             inDefaults_ = false;
         else if (name == "w:style")
             styleId_.clear();
-        out += bytes;
+        out += tag.bytes;
         return;
     }
     // The parent of the element whose tag this is, and the one above it.
@@ -593,18 +299,18 @@ void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
     if (name == "w:p" && !tag.empty) {
         paragraphs_.push_back({styles.defaultParagraphStyle});
     } else if (name == "w:pStyle" && parent == "w:pPr" && grandparent == "w:p" && !paragraphs_.empty()) {
-        paragraphs_.back().style = valueOf(bytes, tag, "w:val");
+        paragraphs_.back().style = attributeValue(tag, "w:val");
     } else if (name == "w:r" && !tag.empty) {
         runs_.push_back({});
     } else if (name == "w:rStyle" && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
-        runs_.back().style = valueOf(bytes, tag, "w:val");
+        runs_.back().style = attributeValue(tag, "w:val");
     } else if ((name == "w:rtl" || name == "w:cs") && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
-        runs_.back().complexScript = isOn(bytes, tag);
+        runs_.back().complexScript = isOn(tag);
     } else if (name == "w:rFonts" && parent == "w:rPr") {
         // The fonts as the document has them, before they are replaced.
         StyleFonts set;
-        set.latin = findAttribute(tag, "w:hAnsiTheme") != nullptr ? themeFont : valueOf(bytes, tag, "w:hAnsi");
-        set.complex = findAttribute(tag, "w:cstheme") != nullptr ? themeFont : valueOf(bytes, tag, "w:cs");
+        set.latin = findAttribute(tag, "w:hAnsiTheme") != nullptr ? themeFont : attributeValue(tag, "w:hAnsi");
+        set.complex = findAttribute(tag, "w:cstheme") != nullptr ? themeFont : attributeValue(tag, "w:cs");
         if (grandparent == "w:r" && !runs_.empty()) {
             runs_.back().latin = set.latin;
             runs_.back().complex = set.complex;
@@ -622,13 +328,13 @@ void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
                     styles.declared.push_back(font);
         } else {
             for (const std::string_view attribute : {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"})
-                renameValue(bytes, tag, attribute, false);
+                renameValue(tag, attribute, false);
         }
     } else if ((name == "w:t" || name == "w:delText") && !tag.empty && parent == "w:r" && !runs_.empty()) {
         inWordText_ = wordRunDecoded(runs_.back());
-    } else if (name == "w:sym" && tag.empty && pass_ != Pass::collect && isFont(valueOf(bytes, tag, "w:font"))) {
+    } else if (name == "w:sym" && tag.empty && pass_ != Pass::collect && isFont(attributeValue(tag, "w:font"))) {
         // A symbol of the font: the character it shows, as text of the run.
-        const std::string code = valueOf(bytes, tag, "w:char");
+        const std::string code = attributeValue(tag, "w:char");
         char32_t c = 0;
         for (const char digit : code)
             c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
@@ -640,34 +346,34 @@ void PartRewriter::wordTag(Tag &tag, std::string &bytes, std::string &out)
             return;
         }
     } else if (fontTable_ && name == "w:font") {
-        const std::string font = valueOf(bytes, tag, "w:name");
+        const std::string font = attributeValue(tag, "w:name");
         if (collecting && std::find(styles.declared.begin(), styles.declared.end(), font) == styles.declared.end())
             styles.declared.push_back(font);
-        replacedFont_ = !tag.empty && renameValue(bytes, tag, "w:name", false);
+        replacedFont_ = !tag.empty && renameValue(tag, "w:name", false);
         if (collecting)
             styleId_ = font; // the entry whose character set follows
     } else if (fontTable_ && name == "w:charset" && parent == "w:font") {
-        if (collecting && valueOf(bytes, tag, "w:val") == "02" && !styleId_.empty() &&
+        if (collecting && attributeValue(tag, "w:val") == "02" && !styleId_.empty() &&
             std::find(styles.symbol.begin(), styles.symbol.end(), styleId_) == styles.symbol.end())
             styles.symbol.push_back(styleId_);
         if (!collecting && replacedFont_) {
-            if (const Attribute *value = findAttribute(tag, "w:val"))
-                bytes.replace(value->valueBegin, value->valueEnd - value->valueBegin, "00");
+            if (const XmlAttribute *value = findAttribute(tag, "w:val"))
+                replaceAttributeValue(tag, *value, "00");
         }
     } else if (styleSheet_ && name == "w:style") {
-        styleId_ = valueOf(bytes, tag, "w:styleId");
-        const std::string isDefault = valueOf(bytes, tag, "w:default");
-        if (collecting && valueOf(bytes, tag, "w:type") == "paragraph" &&
+        styleId_ = attributeValue(tag, "w:styleId");
+        const std::string isDefault = attributeValue(tag, "w:default");
+        if (collecting && attributeValue(tag, "w:type") == "paragraph" &&
             (isDefault == "1" || isDefault == "true" || isDefault == "on"))
             styles.defaultParagraphStyle = styleId_;
         if (collecting)
             styles.styles[styleId_];
     } else if (styleSheet_ && collecting && name == "w:basedOn" && parent == "w:style" && !styleId_.empty()) {
-        styles.styles[styleId_].basedOn = valueOf(bytes, tag, "w:val");
+        styles.styles[styleId_].basedOn = attributeValue(tag, "w:val");
     } else if (name == "w:body" && collecting) {
         styles.bodyBegun = true;
     }
-    out += bytes;
+    out += tag.bytes;
 }
 
 // The font a .odt style sets, through its parents: false where none sets one.
@@ -692,34 +398,34 @@ bool PartRewriter::openDocumentFont(const std::string &key, std::string &font) c
 }
 
 // A style of the font-face declarations or of a style's text properties.
-void PartRewriter::collectOpenDocumentStyle(const Tag &tag, const std::string &bytes)
+void PartRewriter::collectOpenDocumentStyle(const XmlTag &tag)
 {
     OfficeStyles &styles = fonts_.styles;
-    const std::string_view name = tag.name;
+    const std::string_view name = tagName(tag);
     if (name == "style:font-face") {
-        const std::string face = valueOf(bytes, tag, "style:name");
-        std::string family = familyName(valueOf(bytes, tag, "svg:font-family"));
+        const std::string face = attributeValue(tag, "style:name");
+        std::string family = familyName(attributeValue(tag, "svg:font-family"));
         if (family.empty())
             family = face;
         if (pass_ == Pass::collect) {
             styles.faces[face] = family;
             if (std::find(styles.declared.begin(), styles.declared.end(), family) == styles.declared.end())
                 styles.declared.push_back(family);
-            if (valueOf(bytes, tag, "style:font-charset") == "x-symbol" &&
+            if (attributeValue(tag, "style:font-charset") == "x-symbol" &&
                 std::find(styles.symbol.begin(), styles.symbol.end(), family) == styles.symbol.end())
                 styles.symbol.push_back(family);
         }
         return;
     }
     if (name == "style:style" || name == "style:default-style") {
-        const std::string family = valueOf(bytes, tag, "style:family");
+        const std::string family = attributeValue(tag, "style:family");
         styleKey_ = name == "style:default-style" ? (family == "paragraph" ? "default" : "")
-                                                  : family + ":" + valueOf(bytes, tag, "style:name");
+                                                  : family + ":" + attributeValue(tag, "style:name");
         StyleFonts &style = styleKey_ == "default" ? styles.defaults
                             : inAutomaticStyles_   ? automatic_[styleKey_]
                                                    : styles.styles[styleKey_];
         if (styleKey_ != "default" && (inAutomaticStyles_ || pass_ == Pass::collect))
-            style.basedOn = valueOf(bytes, tag, "style:parent-style-name");
+            style.basedOn = attributeValue(tag, "style:parent-style-name");
         if (tag.empty)
             styleKey_.clear();
         return;
@@ -730,19 +436,19 @@ void PartRewriter::collectOpenDocumentStyle(const Tag &tag, const std::string &b
         StyleFonts &style = styleKey_ == "default" ? styles.defaults
                             : inAutomaticStyles_   ? automatic_[styleKey_]
                                                    : styles.styles[styleKey_];
-        const std::string face = valueOf(bytes, tag, "style:font-name");
+        const std::string face = attributeValue(tag, "style:font-name");
         if (!face.empty()) {
             const auto found = styles.faces.find(face);
             style.latin = found != styles.faces.end() ? found->second : face;
-        } else if (const std::string family = familyName(valueOf(bytes, tag, "fo:font-family")); !family.empty()) {
+        } else if (const std::string family = familyName(attributeValue(tag, "fo:font-family")); !family.empty()) {
             style.latin = family;
         }
     }
 }
 
-void PartRewriter::openDocumentTag(Tag &tag, std::string &bytes, std::string &out)
+void PartRewriter::openDocumentTag(XmlTag &tag, std::string &out)
 {
-    const std::string name(tag.name); // the tag's bytes change below
+    const std::string name(tagName(tag)); // the tag's bytes change below
     if (tag.end) {
         if (name == "office:automatic-styles")
             inAutomaticStyles_ = false;
@@ -750,77 +456,67 @@ void PartRewriter::openDocumentTag(Tag &tag, std::string &bytes, std::string &ou
             styleKey_.clear();
         if ((name == "text:p" || name == "text:h") && paragraphDepth_ > 0)
             --paragraphDepth_;
-        out += bytes;
+        out += tag.bytes;
         return;
     }
     if (name == "office:automatic-styles")
         inAutomaticStyles_ = !tag.empty;
     if (name == "office:body" && pass_ == Pass::collect)
         fonts_.styles.bodyBegun = true;
-    collectOpenDocumentStyle(tag, bytes);
+    collectOpenDocumentStyle(tag);
     if (pass_ == Pass::collect) {
-        out += bytes;
+        out += tag.bytes;
         return;
     }
     // The fonts' names replaced wherever a declaration or a style gives them.
     if (name == "style:font-face") {
-        const bool face = renameValue(bytes, tag, "style:name", false);
-        const bool family = renameValue(bytes, tag, "svg:font-family", true);
+        const bool face = renameValue(tag, "style:name", false);
+        const bool family = renameValue(tag, "svg:font-family", true);
         if (face || family) {
-            if (!face && findAttribute(tag, "style:name") != nullptr) {
+            if (const XmlAttribute *at = findAttribute(tag, "style:name"); !face && at != nullptr) {
                 // The declaration's name is what the styles refer to: it goes
                 // with its family, so that no name of the font is left.
-                const Attribute *at = findAttribute(tag, "style:name");
-                bytes.replace(at->valueBegin, at->valueEnd - at->valueBegin, escapedText(fonts_.replacement));
-                tag = readTag(bytes);
+                replaceAttributeValue(tag, *at, escapedText(fonts_.replacement));
             }
-            if (const Attribute *charset = findAttribute(tag, "style:font-charset")) {
-                // The attribute and the space before it go.
-                std::size_t begin = std::size_t(charset->name.data() - bytes.data());
-                while (begin > 0 && isSpace(bytes[begin - 1]))
-                    --begin;
-                bytes.erase(begin, charset->valueEnd + 1 - begin);
-                tag = readTag(bytes);
-            }
+            if (const XmlAttribute *charset = findAttribute(tag, "style:font-charset"))
+                eraseAttribute(tag, *charset); // with the space before it
         }
     } else if (name == "svg:font-face-name") {
-        renameValue(bytes, tag, "svg:name", true);
+        renameValue(tag, "svg:name", true);
     } else {
         // A face is named by its declaration's name, which goes with its
         // family (above).
         for (const std::string_view attribute : {"style:font-name", "style:font-name-asian", "style:font-name-complex"})
-            if (const Attribute *at = findAttribute(tag, attribute)) {
-                const std::string face = valueOf(bytes, tag, attribute);
+            if (const XmlAttribute *at = findAttribute(tag, attribute)) {
+                const std::string face = attributeValue(tag, attribute);
                 const auto found = fonts_.styles.faces.find(face);
-                if (isFont(face) || (found != fonts_.styles.faces.end() && isFont(found->second))) {
-                    bytes.replace(at->valueBegin, at->valueEnd - at->valueBegin, escapedText(fonts_.replacement));
-                    tag = readTag(bytes);
-                }
+                if (isFont(face) || (found != fonts_.styles.faces.end() && isFont(found->second)))
+                    replaceAttributeValue(tag, *at, escapedText(fonts_.replacement));
             }
         for (const std::string_view attribute : {"fo:font-family", "style:font-family-asian", "style:font-family-complex"})
-            renameValue(bytes, tag, attribute, true);
+            renameValue(tag, attribute, true);
     }
     if (!tag.empty) {
         OpenElement element{std::string(name), !open_.empty() && open_.back().decoded};
         std::string font;
         if (name == "text:p" || name == "text:h") {
             ++paragraphDepth_;
-            const std::string style = valueOf(bytes, tag, "text:style-name");
+            const std::string style = attributeValue(tag, "text:style-name");
             if (!openDocumentFont("paragraph:" + style, font))
                 font = fonts_.styles.defaults.latin;
             element.decoded = isFont(font);
         } else if (findAttribute(tag, "text:style-name") != nullptr && name.compare(0, 5, "text:") == 0 &&
-                   openDocumentFont("text:" + valueOf(bytes, tag, "text:style-name"), font)) {
+                   openDocumentFont("text:" + attributeValue(tag, "text:style-name"), font)) {
             element.decoded = isFont(font);
         }
         open_.push_back(element);
     }
-    out += bytes;
+    out += tag.bytes;
 }
 
 void PartRewriter::processTag(std::string &out)
 {
-    Tag tag = readTag(tag_);
+    XmlTag &tag = scanner_.heldTag;
     if (tag.end) {
         if (!open_.empty())
             open_.pop_back();
@@ -834,12 +530,12 @@ void PartRewriter::processTag(std::string &out)
     // is pushed after it is read.
     if (word_) {
         const bool opens = !tag.end && !tag.empty;
-        std::string name(tag.name);
-        wordTag(tag, tag_, out);
+        std::string name(tagName(tag));
+        wordTag(tag, out);
         if (opens)
             open_.push_back({std::move(name), false});
     } else {
-        openDocumentTag(tag, tag_, out);
+        openDocumentTag(tag, out);
     }
 }
 

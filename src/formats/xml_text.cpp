@@ -26,6 +26,10 @@ enum State : std::uint8_t {
 constexpr std::size_t longestName = 32;
 constexpr std::size_t longestReference = 10; // "#x10FFFF" and its like
 constexpr std::size_t longestTextTag = 512;
+// A reader of tags holds each one whole: a tag longer than this is refused
+// rather than held, as no writer makes one.
+constexpr std::size_t longestTag = 4 * 1024 * 1024;
+constexpr std::size_t none = std::string::npos;
 
 const char *const notUtf8 = "is not UTF-8 text";
 const char *const foreignEntity = "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)";
@@ -65,8 +69,10 @@ void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
 }
 
 // A byte of UTF-8 above ASCII in text; false where it breaks the encoding.
-bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
+// `completed` is the character it completes, 0 while more are to come.
+bool readUtf8Byte(XmlScanner &scanner, unsigned char byte, char32_t &completed)
 {
+    completed = 0;
     if (scanner.pendingLeft == 0) {
         if (byte >= 0xC2 && byte <= 0xDF) {
             scanner.pending = byte & 0x1Fu;
@@ -91,10 +97,22 @@ bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
     if (--scanner.pendingLeft > 0)
         return true;
     const char32_t c = scanner.pending;
-    // Overlong forms and surrogates are no characters.
+    // Overlong forms and surrogates are no characters: a character read is
+    // its own shortest form, which gives back its bytes as read.
     if (utf8Length(c) != scanner.pendingLength || !isValidCharacter(c))
         return false;
-    writeText(scanner, c, text);
+    completed = c;
+    return true;
+}
+
+// The same, the character written as text.
+bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
+{
+    char32_t c;
+    if (!readUtf8Byte(scanner, byte, c))
+        return false;
+    if (c != 0)
+        writeText(scanner, c, text);
     return true;
 }
 
@@ -146,8 +164,35 @@ bool fail(XmlScanner &scanner, const char *why)
     return false;
 }
 
+// A byte of the attributes of a tag being held (the byte at its end): the
+// word before a quote names the value that the quote opens.
+void noteAttributeByte(XmlScanner &scanner, unsigned char byte)
+{
+    XmlTag &tag = scanner.heldTag;
+    const std::size_t at = tag.bytes.size() - 1;
+    if (scanner.quote != 0) {
+        if (byte == scanner.quote)
+            tag.attributes.back().valueEnd = at;
+        return;
+    }
+    if (byte == '"' || byte == '\'') {
+        const bool named = scanner.tokenBegin != none;
+        tag.attributes.push_back({named ? scanner.tokenBegin : at,
+                                  named && scanner.tokenEnd != none ? scanner.tokenEnd : at, at + 1, at + 1});
+        scanner.tokenBegin = none;
+    } else if (isNameEnd(byte) || byte == '=') {
+        if (scanner.tokenBegin != none && scanner.tokenEnd == none)
+            scanner.tokenEnd = at;
+    } else if (scanner.tokenBegin == none || scanner.tokenEnd != none) {
+        scanner.tokenBegin = at;
+        scanner.tokenEnd = none;
+    }
+}
+
 // One byte of markup outside character data; false on a fault. The byte
-// itself is the caller's to write: `markup` holds what came before it.
+// itself is the caller's to write: `markup` holds what came before it. A
+// reader of tags (`heldTag`) has it at the end of the tag held.
+template <bool heldTag>
 bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
 {
     switch (scanner.state) {
@@ -181,13 +226,19 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
         }
         scanner.state = attributes;
         scanner.quote = 0;
-        // Only a text element's start tag is kept, for its xml:space; it
-        // begins with the byte after the name.
-        if (!scanner.endTag && holdsText(scanner, scanner.name))
+        if constexpr (heldTag) {
+            scanner.heldTag.nameEnd = scanner.heldTag.bytes.size() - 1;
+            scanner.tokenBegin = none;
+        } else if (!scanner.endTag && holdsText(scanner, scanner.name)) {
+            // Only a text element's start tag is kept, for its xml:space;
+            // it begins with the byte after the name.
             scanner.tag = " ";
+        }
         [[fallthrough]];
     case attributes:
-        if (!scanner.tag.empty() && scanner.tag.size() < longestTextTag)
+        if constexpr (heldTag)
+            noteAttributeByte(scanner, byte);
+        else if (!scanner.tag.empty() && scanner.tag.size() < longestTextTag)
             scanner.tag += static_cast<char>(byte);
         if (scanner.quote != 0) {
             if (byte == scanner.quote)
@@ -232,8 +283,10 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
             scanner.matched = 0;
             if (inText(scanner)) {
                 // Character data of the text like any other: its delimiters
-                // go, and its text is written escaped.
-                markup.erase(markup.size() - std::strlen("<![CDATA"));
+                // go, and its text is written escaped (a reader of tags
+                // keeps them, and is handed the text between).
+                if constexpr (!heldTag)
+                    markup.erase(markup.size() - std::strlen("<![CDATA"));
                 scanner.state = textCdata;
                 return true;
             }
@@ -313,8 +366,9 @@ bool readCdataText(XmlScanner &scanner, unsigned char byte, unsigned char *&text
 // How many bytes from `in` change nothing but the markup written: inside
 // an attribute value, a comment, a CDATA section or an instruction, up to
 // the next byte that may end it. Markup is most of a part's bytes; they are
-// copied a run at a time.
-std::size_t plainMarkupRun(XmlScanner &scanner, const unsigned char *in, const unsigned char *end)
+// copied a run at a time. (Kept inside the engine's scan, where a call
+// costs it more than it saves.)
+[[gnu::always_inline]] inline std::size_t plainMarkupRun(XmlScanner &scanner, const unsigned char *in, const unsigned char *end)
 {
     const unsigned char *run = in;
     switch (scanner.state) {
@@ -526,12 +580,265 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
             writeMarkup();
             markMarkup();
         }
-        if (!readMarkup(scanner, *in++, markup))
+        if (!readMarkup<false>(scanner, *in++, markup))
             return stop(ScanStop::fault);
         if (scanner.state == textCdata)
             markupFrom = nullptr; // the '[' that opened it
     }
     return stop(ScanStop::inputUsed);
+}
+
+namespace {
+
+bool isInTag(std::uint8_t state)
+{
+    return state == tagStart || state == tagName || state == attributes || state == attributeReference;
+}
+
+// A '<' has been read: what follows is held, until it turns out to be a
+// tag (or a comment, a CDATA section, an instruction or a declaration).
+void beginTag(XmlScanner &scanner)
+{
+    scanner.heldTag.bytes = "<";
+    scanner.heldTag.attributes.clear();
+    scanner.state = tagStart;
+}
+
+ScanStop textRead(XmlScanner &scanner, std::size_t at, char32_t c, bool inCdata)
+{
+    scanner.textAt = at;
+    scanner.character = c;
+    scanner.textInCdata = inCdata;
+    return ScanStop::textRead;
+}
+
+} // namespace
+
+ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup)
+{
+    // Markup is written a run at a time: from `from` to `in`.
+    const unsigned char *from = in;
+    auto writeMarkup = [&] {
+        markup.append(reinterpret_cast<const char *>(from), std::size_t(in - from));
+        from = in;
+    };
+    auto fault = [&](const char *why) {
+        scanner.fault = why;
+        return ScanStop::fault;
+    };
+    while (in < end) {
+        if (isInTag(scanner.state)) {
+            XmlTag &tag = scanner.heldTag;
+            const unsigned char byte = *in++;
+            from = in;
+            tag.bytes += static_cast<char>(byte);
+            if (tag.bytes.size() > longestTag)
+                return fault("holds a tag longer than 4 MiB");
+            if (!readMarkup<true>(scanner, byte, markup))
+                return ScanStop::fault;
+            if (scanner.state == bang || scanner.state == instruction) {
+                markup += tag.bytes; // "<!" or "<?": markup like any other
+                tag.bytes.clear();
+            } else if (scanner.state == content) {
+                tag.end = scanner.endTag;
+                tag.empty = scanner.emptyElement && !scanner.endTag;
+                return ScanStop::tagRead;
+            }
+            continue;
+        }
+        if (scanner.state == textCdata) {
+            // Its bytes as read; "]]>" and the ']' before it are markup.
+            const unsigned char byte = *in;
+            if (scanner.pendingLeft == 0 && byte < 0x80) {
+                if (byte == ']' || scanner.matched != 0) {
+                    ++in;
+                    if (closes(scanner, byte, "]]>"))
+                        scanner.state = content;
+                    continue;
+                }
+                writeMarkup();
+                const std::size_t at = markup.size();
+                while (in < end && *in < 0x80 && *in != ']')
+                    ++in;
+                writeMarkup();
+                return textRead(scanner, at, 0, true);
+            }
+            writeMarkup();
+            from = ++in;
+            scanner.matched = 0; // "]]" and a letter end nothing
+            char32_t c;
+            if (!readUtf8Byte(scanner, byte, c))
+                return fault(notUtf8);
+            if (c != 0) {
+                const std::size_t at = markup.size();
+                appendUtf8(c, markup);
+                return textRead(scanner, at, c, true);
+            }
+            continue;
+        }
+        if (scanner.state == content && inText(scanner)) {
+            const unsigned char byte = *in;
+            writeMarkup();
+            if (byte == '<' || byte == '&') {
+                if (scanner.pendingLeft != 0)
+                    return fault(notUtf8);
+                from = ++in;
+                if (byte == '<') {
+                    beginTag(scanner);
+                } else {
+                    scanner.state = reference;
+                    scanner.reference.clear();
+                }
+                continue;
+            }
+            if (byte >= 0x80 || scanner.pendingLeft != 0) {
+                from = ++in;
+                char32_t c;
+                if (!readUtf8Byte(scanner, byte, c))
+                    return fault(notUtf8);
+                if (c != 0) {
+                    const std::size_t at = markup.size();
+                    appendUtf8(c, markup);
+                    return textRead(scanner, at, c, false);
+                }
+                continue;
+            }
+            const std::size_t at = markup.size();
+            while (in < end && *in != '<' && *in != '&' && *in < 0x80)
+                ++in;
+            writeMarkup();
+            return textRead(scanner, at, 0, false);
+        }
+        if (scanner.state == content) {
+            while (in < end && *in != '<' && *in != '&')
+                ++in;
+            if (in == end)
+                break;
+            if (*in == '<') {
+                writeMarkup();
+                from = ++in;
+                beginTag(scanner);
+            } else {
+                ++in;
+                scanner.state = reference;
+                scanner.reference.clear();
+            }
+            continue;
+        }
+        if (scanner.state == reference) {
+            // In text, a reference is written whole where it ends; in other
+            // markup, its bytes go as they come.
+            const bool ofText = inText(scanner);
+            const unsigned char byte = *in++;
+            if (ofText)
+                from = in;
+            if (byte == ';') {
+                const char32_t c = referenced(scanner.reference);
+                if (c == 0)
+                    return fault(foreignEntity);
+                scanner.state = content;
+                if (ofText) {
+                    const std::size_t at = markup.size();
+                    markup += '&';
+                    markup += scanner.reference;
+                    markup += ';';
+                    return textRead(scanner, at, c, false);
+                }
+                continue;
+            }
+            if (scanner.reference.size() >= longestReference || byte == '<' || byte == '&')
+                return fault(foreignEntity);
+            scanner.reference += static_cast<char>(byte);
+            continue;
+        }
+        // A comment, a CDATA section, an instruction or a declaration.
+        if (const std::size_t run = plainMarkupRun(scanner, in, end); run > 0) {
+            in += run;
+            continue;
+        }
+        if (!readMarkup<true>(scanner, *in++, markup))
+            return ScanStop::fault;
+    }
+    writeMarkup();
+    return ScanStop::inputUsed;
+}
+
+std::string_view tagName(const XmlTag &tag)
+{
+    const std::size_t begin = tag.end ? 2 : 1;
+    return std::string_view(tag.bytes).substr(begin, tag.nameEnd - begin);
+}
+
+std::string_view attributeName(const XmlTag &tag, const XmlAttribute &attribute)
+{
+    return std::string_view(tag.bytes).substr(attribute.nameBegin, attribute.nameEnd - attribute.nameBegin);
+}
+
+const XmlAttribute *findAttribute(const XmlTag &tag, std::string_view name)
+{
+    for (const XmlAttribute &attribute : tag.attributes)
+        if (attributeName(tag, attribute) == name)
+            return &attribute;
+    return nullptr;
+}
+
+std::string attributeValue(const XmlTag &tag, std::string_view name)
+{
+    const XmlAttribute *attribute = findAttribute(tag, name);
+    if (attribute == nullptr)
+        return {};
+    const std::string_view raw =
+        std::string_view(tag.bytes).substr(attribute->valueBegin, attribute->valueEnd - attribute->valueBegin);
+    std::string value;
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        // The scan let only XML's references through.
+        const std::size_t end = raw[i] == '&' ? raw.find(';', i) : std::string_view::npos;
+        const char32_t c = end != std::string_view::npos ? referenced(raw.substr(i + 1, end - i - 1)) : 0;
+        if (c == 0) {
+            value += raw[i];
+            continue;
+        }
+        appendUtf8(c, value);
+        i = end;
+    }
+    return value;
+}
+
+namespace {
+
+// The positions of the attributes after `index` move where its value's end moved.
+void moveAttributesAfter(XmlTag &tag, std::size_t index, std::size_t oldAt, std::size_t newAt)
+{
+    for (std::size_t i = index + 1; i < tag.attributes.size(); ++i) {
+        XmlAttribute &attribute = tag.attributes[i];
+        for (std::size_t *at : {&attribute.nameBegin, &attribute.nameEnd, &attribute.valueBegin, &attribute.valueEnd})
+            *at = *at - oldAt + newAt;
+    }
+}
+
+} // namespace
+
+void replaceAttributeValue(XmlTag &tag, const XmlAttribute &attribute, std::string_view raw)
+{
+    const std::size_t index = std::size_t(&attribute - tag.attributes.data());
+    XmlAttribute &replaced = tag.attributes[index];
+    const std::size_t oldEnd = replaced.valueEnd, newEnd = replaced.valueBegin + raw.size();
+    tag.bytes.replace(replaced.valueBegin, oldEnd - replaced.valueBegin, raw);
+    replaced.valueEnd = newEnd;
+    moveAttributesAfter(tag, index, oldEnd, newEnd);
+}
+
+void eraseAttribute(XmlTag &tag, const XmlAttribute &attribute)
+{
+    const std::size_t index = std::size_t(&attribute - tag.attributes.data());
+    std::size_t begin = attribute.nameBegin;
+    while (begin > 0 && (tag.bytes[begin - 1] == ' ' || tag.bytes[begin - 1] == '\t' || tag.bytes[begin - 1] == '\n' ||
+                         tag.bytes[begin - 1] == '\r'))
+        --begin;
+    const std::size_t end = attribute.valueEnd + 1; // after its closing quote
+    tag.bytes.erase(begin, end - begin);
+    moveAttributesAfter(tag, index, end, begin);
+    tag.attributes.erase(tag.attributes.begin() + std::ptrdiff_t(index));
 }
 
 const char *endXml(const XmlScanner &scanner)

@@ -2,14 +2,16 @@
 // character data of the elements that hold it) from the markup, decodes
 // the references in the text, and keeps every byte of markup as it was.
 // It reads a piece at a time and never holds more than a name or a
-// reference, whatever the size of the part. A document type definition is
-// copied, never read: the only entities are XML's five.
+// reference, whatever the size of the part (or, for a reader of tags, one
+// tag). A document type definition is copied, never read: the only
+// entities are XML's five.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The character a reference (without its '&' and ';') stands for, one of
 // XML's five or a character reference; 0 for anything else, and for a
@@ -20,6 +22,20 @@ char32_t referenced(std::string_view name);
 enum class TextElements {
     wordRuns,       // w:t and w:delText, their own character data (.docx)
     openDocument,   // text:p and text:h, everything inside them (.odt)
+};
+
+// A start, end or empty-element tag, as scanXmlTags hands it over: its
+// bytes as read, '<' to '>', and where its parts stand in them.
+struct XmlAttribute {
+    std::size_t nameBegin = 0, nameEnd = 0;
+    std::size_t valueBegin = 0, valueEnd = 0; // the value's bytes, quotes left out
+};
+
+struct XmlTag {
+    std::string bytes;
+    std::size_t nameEnd = 0; // the name runs from after "<" or "</" to here
+    bool end = false, empty = false;
+    std::vector<XmlAttribute> attributes; // in their order; a value needs its quotes to be one
 };
 
 struct XmlScanner {
@@ -51,6 +67,15 @@ struct XmlScanner {
     // its own).
     std::size_t spaceAttributeAt = std::string::npos;
     const char *fault = nullptr;     // why the part cannot be read
+
+    // A reader of tags (scanXmlTags): the tag being read, and the text
+    // handed over last.
+    XmlTag heldTag;
+    std::size_t tokenBegin = 0;      // the word before an attribute's '=', in the tag
+    std::size_t tokenEnd = 0;        // its end; tokenBegin where none has begun since the last value
+    char32_t character = 0;          // the one character the text stands for; 0: ASCII, each byte itself
+    std::size_t textAt = 0;          // where in the markup the text's bytes as read begin
+    bool textInCdata = false;        // the text stands in a CDATA section
 };
 
 enum class ScanStop {
@@ -58,6 +83,8 @@ enum class ScanStop {
     textFull,   // the room for text is (nearly) full
     textEnded,  // text was written and markup follows
     fault,      // the part is no XML that can be converted: scanner.fault
+    tagRead,    // scanXmlTags: a tag is in scanner.heldTag
+    textRead,   // scanXmlTags: text ends the markup
 };
 
 // Reads from `in` (advanced) up to `end`: markup is appended to `markup`,
@@ -66,6 +93,30 @@ enum class ScanStop {
 // each character.
 ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
                  unsigned char *&text, unsigned char *textEnd);
+
+// Reads as scanXml does, for a reader that takes the tags whole and may
+// change them (the font's rewrite, office_fonts.h): every byte but a tag's
+// goes to `markup` as read, text included. Stops after a start, end or
+// empty-element tag (tagRead: it is in scanner.heldTag, not in `markup`; a
+// tag longer than 4 MiB is refused), and after text (textRead: its bytes
+// as read end `markup` from scanner.textAt: a run of ASCII, or one
+// character above it or one reference, scanner.character). Text is the
+// character data of the elements that hold it, as for scanXml.
+ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup);
+
+// A tag's name and an attribute's, as they stand in its bytes.
+std::string_view tagName(const XmlTag &tag);
+std::string_view attributeName(const XmlTag &tag, const XmlAttribute &attribute);
+// The tag's attribute of that name; null where it has none.
+const XmlAttribute *findAttribute(const XmlTag &tag, std::string_view name);
+// The value of the attribute of that name, its references decoded; empty
+// where the tag has none.
+std::string attributeValue(const XmlTag &tag, std::string_view name);
+// Replaces an attribute's value with `raw` (markup as it is to stand) or
+// takes the attribute out with the space before it; the positions of the
+// tag's other parts follow.
+void replaceAttributeValue(XmlTag &tag, const XmlAttribute &attribute, std::string_view raw);
+void eraseAttribute(XmlTag &tag, const XmlAttribute &attribute);
 
 // The part has ended: null, or why it cannot be converted (inside a tag, a
 // comment, a CDATA section, a character).
