@@ -654,6 +654,21 @@ const std::vector<FontCase> &fontCases()
         {"SymbolAreaReferencesAndSym", false, fromFont,
          "<w:r>" + pradix + "<w:t>\xEF\x83\xA0&#xF082;&#xE0;\xEF\x80\xBC&amp;</w:t><w:sym w:font=\"Pradix\" w:char=\"F0E7\"/><w:sym w:font=\"Wingdings\" w:char=\"F0E0\"/></w:r>",
          "<w:r>" + times + "<w:t>" + longA + "\xC3\xA9" + longA + "&lt;&amp;</w:t><w:t xml:space=\"preserve\">" + dotR + "</w:t><w:sym w:font=\"Wingdings\" w:char=\"F0E0\"/></w:r>"},
+        // The text of a CDATA section is decoded and stays in one (a '>'
+        // between two); comments and instructions are markup, copied.
+        {"MarkupInTheFontsText", false, fromFont,
+         "<w:r>" + pradix + "<w:t>a<![CDATA[\xC3\xA0&<\xEF\x80\xBE]]]><!-- \xC3\xA0 --><?pi \xC3\xA0?>\xC3\xA0&#224;</w:t></w:r>",
+         "<w:r>" + times + "<w:t>a<![CDATA[" + longA + "&<]]>&gt;<![CDATA[]]]><!-- \xC3\xA0 --><?pi \xC3\xA0?>" + longA + longA + "</w:t></w:r>"},
+        // An element inside w:t (which holds text alone) holds no text of
+        // the run, as in every conversion of the document.
+        {"ElementInsideText", false, fromFont,
+         "<w:r>" + pradix + "<w:t>\xC3\xA0<w:x>\xC3\xA0</w:x>\xC3\xA0</w:t></w:r>",
+         "<w:r>" + times + "<w:t>" + longA + "<w:x>\xC3\xA0</w:x>" + longA + "</w:t></w:r>"},
+        // Attributes however they are written: single quotes, space around
+        // '=', a reference in the font's name, a '>' in a value.
+        {"AttributesAsWritten", false, fromFont,
+         "<w:r><w:rPr><w:rFonts w:x='a>b' w:ascii = 'Pradix'\n w:hAnsi=\"&#80;radix\"/></w:rPr><w:t>" + code(224) + "</w:t></w:r>",
+         "<w:r><w:rPr><w:rFonts w:x='a>b' w:ascii = 'Times New Roman'\n w:hAnsi=\"Times New Roman\"/></w:rPr><w:t>" + longA + "</w:t></w:r>"},
         // The font named: every entry of its name, in any case.
         {"FontNamed", false, {"--from-font", "--font", "pradix", "--unicode-font", "Noto Serif"},
          "<w:r>" + pradix + "<w:t>" + code(224) + "</w:t></w:r>",
@@ -733,6 +748,40 @@ TEST(FontConversion, StandardStreams)
     ASSERT_TRUE(out.ok);
     EXPECT_EQ(out.find("word/document.xml")->content,
               wordStart + "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>" + longA + "</w:t></w:r>" + wordEnd);
+}
+
+// A part that is no XML the conversion can read is refused as the
+// conversion refuses it, also where the font's text is decoded: its reason
+// named, every file as it was.
+TEST(FontConversion, RefusesPartsTheConversionRefuses)
+{
+    struct Row {
+        const char *name;
+        std::string body, styles, reason;
+    };
+    const std::string run = "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>";
+    const std::string xml = "word/document.xml ";
+    const std::vector<Row> rows = {
+        {"OtherEntity", run + code(224) + "&nbsp;</w:t></w:r>", wordStyles, xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
+        {"NotUtf8", run + "caf\xE9</w:t></w:r>", wordStyles, xml + "is not UTF-8 text"},
+        {"EndsInsideAComment", run + "a</w:t></w:r><!-- x", wordStyles, xml + "ends inside a comment"},
+        {"TagWithoutAName", run + "a</w:t></w:r>< w:p/>", wordStyles, xml + "holds a tag without a name"},
+        {"TagTooLong", run + "a</w:t></w:r><w:p w:x=\"" + std::string(4 * 1024 * 1024, 'x') + "\"/>", wordStyles, xml + "holds a tag longer than 4 MiB"},
+        // Read ahead, before the output is opened.
+        {"StylesUnread", run + "a</w:t></w:r>", replacedIn(wordStyles, "w:styleId=\"Term\"", "w:styleId=\"<\""), "word/styles.xml holds a '<' in an attribute value"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<Member> members = wordInFonts(row.body);
+        members[2].content = row.styles;
+        ScratchFolder folder;
+        const Contents before = {{"in", zipOf(members)}, {"out", "earlier work"}};
+        makeContents(folder.path(), before);
+        const RunResult run = runTivlar({"--from-font", "in", "out"}, folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("\n\nError while opening or closing a file.\ntivlar: in: " + row.reason + "\n"), std::string::npos) << run.err;
+        EXPECT_EQ(contentsOf(folder.path()), before);
+    }
 }
 
 // The font cannot be told: refused with the document's fonts listed, every

@@ -626,8 +626,10 @@ std::string settleOfficeFonts(const OfficeArchive &archive, const FromFontReques
     static const char *const wordMembers[] = {"word/fontTable.xml", "word/styles.xml"};
     static const char *const openDocumentMembers[] = {"styles.xml", "content.xml"};
     for (const char *member : word ? wordMembers : openDocumentMembers)
-        if (std::string why = collect(archive, fonts, member); !why.empty())
+        if (std::string why = collect(archive, fonts, member); !why.empty()) {
+            fonts.unreadable = true;
             return why;
+        }
     OfficeStyles &styles = fonts.styles;
     const char *const charset = word ? "w:charset 02" : "style:font-charset=\"x-symbol\"";
     const std::string listed = fontsListed(styles.declared, word ? "it has no font table" : "it declares no fonts");

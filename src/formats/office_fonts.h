@@ -58,12 +58,16 @@ struct OfficeFonts {
     OfficeStyles styles;
     // The filters that the archive's conversion runs (office_document.h).
     PartFilters filters;
+    // The refusal is of a part that cannot be read (damaged, or no XML that
+    // can be converted), not of the document's fonts.
+    bool unreadable = false;
 };
 
 // Reads the font table and the styles of `archive` and settles the
 // diacritical font that `request` names (or the one symbol-charset font)
-// and the font that replaces it: empty, or why the document is refused.
-// `notes` says what will be done, one line each.
+// and the font that replaces it: empty, or why the document is refused
+// (fonts.unreadable where a part cannot be read). `notes` says what will be
+// done, one line each.
 std::string settleOfficeFonts(const OfficeArchive &archive, const FromFontRequest &request, bool decode,
                               OfficeFonts &fonts, std::vector<std::string> &notes);
 

@@ -133,6 +133,10 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
         if (!refused.empty()) {
             if (!fromStandardInput)
                 closeFile(input);
+            // A part that cannot be read is refused as the conversion
+            // refuses it, not as a question of fonts.
+            if (officeFonts.unreadable)
+                return openFailed(shownInput, refused);
             return {fontRefused, shownInput, refused};
         }
     } else if (fromFont != nullptr) {
