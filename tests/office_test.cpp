@@ -759,16 +759,16 @@ TEST(FontConversion, RefusesPartsTheConversionRefuses)
         const char *name;
         std::string body, styles, reason;
     };
-    const std::string run = "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>";
+    const std::string termRun = "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>";
     const std::string xml = "word/document.xml ";
     const std::vector<Row> rows = {
-        {"OtherEntity", run + code(224) + "&nbsp;</w:t></w:r>", wordStyles, xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
-        {"NotUtf8", run + "caf\xE9</w:t></w:r>", wordStyles, xml + "is not UTF-8 text"},
-        {"EndsInsideAComment", run + "a</w:t></w:r><!-- x", wordStyles, xml + "ends inside a comment"},
-        {"TagWithoutAName", run + "a</w:t></w:r>< w:p/>", wordStyles, xml + "holds a tag without a name"},
-        {"TagTooLong", run + "a</w:t></w:r><w:p w:x=\"" + std::string(4 * 1024 * 1024, 'x') + "\"/>", wordStyles, xml + "holds a tag longer than 4 MiB"},
+        {"OtherEntity", termRun + code(224) + "&nbsp;</w:t></w:r>", wordStyles, xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
+        {"NotUtf8", termRun + "caf\xE9</w:t></w:r>", wordStyles, xml + "is not UTF-8 text"},
+        {"EndsInsideAComment", termRun + "a</w:t></w:r><!-- x", wordStyles, xml + "ends inside a comment"},
+        {"TagWithoutAName", termRun + "a</w:t></w:r>< w:p/>", wordStyles, xml + "holds a tag without a name"},
+        {"TagTooLong", termRun + "a</w:t></w:r><w:p w:x=\"" + std::string(4 * 1024 * 1024, 'x') + "\"/>", wordStyles, xml + "holds a tag longer than 4 MiB"},
         // Read ahead, before the output is opened.
-        {"StylesUnread", run + "a</w:t></w:r>", replacedIn(wordStyles, "w:styleId=\"Term\"", "w:styleId=\"<\""), "word/styles.xml holds a '<' in an attribute value"},
+        {"StylesUnread", termRun + "a</w:t></w:r>", replacedIn(wordStyles, "w:styleId=\"Term\"", "w:styleId=\"<\""), "word/styles.xml holds a '<' in an attribute value"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -647,18 +647,20 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
             continue;
         }
         if (scanner.state == textCdata) {
-            // Its bytes as read; "]]>" and the ']' before it are markup.
+            // Its bytes as read. Its ']' (which may end it), '<' and '&' are
+            // handed over as markup, its other ASCII as text.
             const unsigned char byte = *in;
             if (scanner.pendingLeft == 0 && byte < 0x80) {
-                if (byte == ']' || scanner.matched != 0) {
+                if (byte == ']' || (byte == '>' && scanner.matched == 2) || byte == '<' || byte == '&') {
                     ++in;
                     if (closes(scanner, byte, "]]>"))
                         scanner.state = content;
                     continue;
                 }
+                scanner.matched = 0;
                 writeMarkup();
                 const std::size_t at = markup.size();
-                while (in < end && *in < 0x80 && *in != ']')
+                while (in < end && *in < 0x80 && *in != ']' && *in != '<' && *in != '&')
                     ++in;
                 writeMarkup();
                 return textRead(scanner, at, 0, true);

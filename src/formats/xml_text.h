@@ -100,8 +100,9 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
 // empty-element tag (tagRead: it is in scanner.heldTag, not in `markup`; a
 // tag longer than 4 MiB is refused), and after text (textRead: its bytes
 // as read end `markup` from scanner.textAt: a run of ASCII, or one
-// character above it or one reference, scanner.character). Text is the
-// character data of the elements that hold it, as for scanXml.
+// character above it or one reference, scanner.character; in a CDATA
+// section its ']', '<' and '&' are markup). Text is the character data of
+// the elements that hold it, as for scanXml.
 ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup);
 
 // A tag's name and an attribute's, as they stand in its bytes.
