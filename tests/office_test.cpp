@@ -284,6 +284,8 @@ const std::vector<PartCase> &partCases()
         // A CDATA section in text is text; elsewhere it is markup.
         {"CdataSections", false, {}, "<w:t>a<![CDATA[|aa| & <x>]]]>\\]]>b</w:t><w:x><![CDATA[|aa|]]></w:x>",
          "<w:t>a" + code(224) + " &amp; &lt;x&gt;]\\]]&gt;b</w:t><w:x><![CDATA[|aa|]]></w:x>"},
+        // "]]" before a letter above ASCII ends nothing and stays before it.
+        {"CdataBracketsBeforeALetter", false, {}, "<w:t><![CDATA[a]]\xC3\xA9>b]]></w:t>", "<w:t>a]]" + code(0x82) + "&gt;b</w:t>"},
         {"DeletedText", false, {}, "<w:del><w:r><w:delText>|aa|</w:delText></w:r></w:del>",
          "<w:del><w:r><w:delText>" + code(224) + "</w:delText></w:r></w:del>"},
         // References are the characters they stand for; &, < and > escaped again.

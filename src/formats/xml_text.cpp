@@ -340,6 +340,9 @@ bool readCdataText(XmlScanner &scanner, unsigned char byte, unsigned char *&text
     if (textEnd - text < std::ptrdiff_t(longestEncodedCharacter + 2))
         return false;
     if (scanner.pendingLeft != 0 || byte >= 0x80) {
+        // The "]" held before a letter are text before it, and end nothing.
+        for (; scanner.pendingLeft == 0 && scanner.matched > 0; --scanner.matched)
+            writeText(scanner, ']', text);
         if (readUtf8(scanner, byte, text))
             return true;
         scanner.fault = notUtf8;
