@@ -275,7 +275,8 @@ bool PartRewriter::wordRunDecoded(WordRun &run)
 
 void PartRewriter::wordTag(XmlTag &tag, std::string &out)
 {
-    const std::string name(tagName(tag)); // the tag's bytes change below
+    const std::string nameHeld(nameOf(tag)); // the tag's bytes change below
+    const std::string_view name = nameHeld;
     OfficeStyles &styles = fonts_.styles;
     const bool collecting = pass_ == Pass::collect;
     if (tag.end) {
@@ -401,7 +402,7 @@ bool PartRewriter::openDocumentFont(const std::string &key, std::string &font) c
 void PartRewriter::collectOpenDocumentStyle(const XmlTag &tag)
 {
     OfficeStyles &styles = fonts_.styles;
-    const std::string_view name = tagName(tag);
+    const std::string_view name = nameOf(tag);
     if (name == "style:font-face") {
         const std::string face = attributeValue(tag, "style:name");
         std::string family = familyName(attributeValue(tag, "svg:font-family"));
@@ -448,7 +449,8 @@ void PartRewriter::collectOpenDocumentStyle(const XmlTag &tag)
 
 void PartRewriter::openDocumentTag(XmlTag &tag, std::string &out)
 {
-    const std::string name(tagName(tag)); // the tag's bytes change below
+    const std::string nameHeld(nameOf(tag)); // the tag's bytes change below
+    const std::string_view name = nameHeld;
     if (tag.end) {
         if (name == "office:automatic-styles")
             inAutomaticStyles_ = false;
@@ -530,7 +532,7 @@ void PartRewriter::processTag(std::string &out)
     // is pushed after it is read.
     if (word_) {
         const bool opens = !tag.end && !tag.empty;
-        std::string name(tagName(tag));
+        std::string name(nameOf(tag));
         wordTag(tag, out);
         if (opens)
             open_.push_back({std::move(name), false});

@@ -632,6 +632,31 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
     while (in < end) {
         if (isInTag(scanner.state)) {
             XmlTag &tag = scanner.heldTag;
+            // A name and a quoted value are held a run at a time, and so is
+            // a word between the attributes, which begins a name as its
+            // first byte would (noteAttributeByte).
+            std::size_t run = 0;
+            if (scanner.state == tagName || (scanner.state == attributes && scanner.quote != 0)) {
+                run = plainMarkupRun(scanner, in, end);
+            } else if (scanner.state == attributes) {
+                while (in + run < end && !isNameEnd(in[run]) && in[run] != '=' && in[run] != '"' && in[run] != '\'' &&
+                       in[run] != '<')
+                    ++run;
+                if (run > 0) {
+                    if (scanner.tokenBegin == none || scanner.tokenEnd != none) {
+                        scanner.tokenBegin = tag.bytes.size();
+                        scanner.tokenEnd = none;
+                    }
+                    scanner.emptyElement = false;
+                }
+            }
+            if (run > 0) {
+                tag.bytes.append(reinterpret_cast<const char *>(in), run);
+                from = in += run;
+                if (tag.bytes.size() > longestTag)
+                    return fault("holds a tag longer than 4 MiB");
+                continue;
+            }
             const unsigned char byte = *in++;
             from = in;
             tag.bytes += static_cast<char>(byte);
@@ -768,7 +793,7 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
     return ScanStop::inputUsed;
 }
 
-std::string_view tagName(const XmlTag &tag)
+std::string_view nameOf(const XmlTag &tag)
 {
     const std::size_t begin = tag.end ? 2 : 1;
     return std::string_view(tag.bytes).substr(begin, tag.nameEnd - begin);

@@ -106,7 +106,7 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
 ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup);
 
 // A tag's name and an attribute's, as they stand in its bytes.
-std::string_view tagName(const XmlTag &tag);
+std::string_view nameOf(const XmlTag &tag);
 std::string_view attributeName(const XmlTag &tag, const XmlAttribute &attribute);
 // The tag's attribute of that name; null where it has none.
 const XmlAttribute *findAttribute(const XmlTag &tag, std::string_view name);
