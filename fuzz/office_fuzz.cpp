@@ -9,17 +9,22 @@
 // font, and make it the default font, so that its text is decoded). Every input is refused or
 // converted; a converted document must be a sound archive (its directory
 // agreeing with its members, every CRC right) that converts again without
-// a refusal, with the same members in the same order. -timeout catches a
-// hang.
+// a refusal, with the same members in the same order. The parts beside
+// the fuzzed one also declare a font Zz that no style sets: with
+// --from-font --font Zz, a fuzzed part that never names it comes back
+// byte for byte, every tag and every
+// character as it was read. -timeout catches a hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "formats/codec.h"
 #include "formats/office_document.h"
 #include "formats/office_fonts.h"
+#include "formats/xml_text.h"
 #include "platform/byte_streams.h"
 
 namespace {
@@ -125,6 +130,50 @@ Converted convert(const std::string &input, LetterForm letters, Way way, const s
     return result;
 }
 
+bool appendContent(void *context, const unsigned char *bytes, std::size_t size)
+{
+    static_cast<std::string *>(context)->append(reinterpret_cast<const char *>(bytes), size);
+    return true;
+}
+
+// One member's content in a converted document.
+std::string memberContent(const std::string &document, const std::string &name)
+{
+    OfficeArchive archive;
+    archive.whole = document;
+    archive.size = document.size();
+    std::string content;
+    bool found = false;
+    if (!openOfficeArchive(archive).empty() || !readMemberContent(archive, name, appendContent, &content, found).empty() ||
+        !found)
+        fail("a converted document opens again with its members");
+    return content;
+}
+
+// Whether the part may name the font Zz: a z in any case, as itself or as
+// a character reference, beside another.
+bool mayNameZz(const std::string &part)
+{
+    bool afterZ = false;
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        char32_t c = static_cast<unsigned char>(part[i]);
+        if (c == '&') {
+            const std::size_t end = part.find(';', i);
+            if (end != std::string::npos) {
+                if (const char32_t referent = referenced(std::string_view(part).substr(i + 1, end - i - 1))) {
+                    c = referent;
+                    i = end;
+                }
+            }
+        }
+        const bool z = c == 'z' || c == 'Z';
+        if (z && afterZ)
+            return true;
+        afterZ = z;
+    }
+    return false;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -139,7 +188,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (mode == 1)
         input = storedArchive({"[Content_Types].xml", "word/fontTable.xml", "word/styles.xml", "word/document.xml"},
                               {"<Types/>",
-                               "<w:fonts><w:font w:name=\"Pradix\"><w:charset w:val=\"02\"/></w:font></w:fonts>",
+                               "<w:fonts><w:font w:name=\"Pradix\"><w:charset w:val=\"02\"/></w:font>"
+                               "<w:font w:name=\"Zz\"/></w:fonts>",
                                "<w:styles><w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:hAnsi=\"Pradix\"/></w:rPr>"
                                "</w:rPrDefault></w:docDefaults></w:styles>",
                                rest});
@@ -147,7 +197,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         input = storedArchive({"mimetype", "content.xml", "styles.xml"},
                               {"application/vnd.oasis.opendocument.text", rest,
                                "<office:document-styles><office:font-face-decls><style:font-face style:name=\"Pradix\" "
-                               "svg:font-family=\"Pradix\" style:font-charset=\"x-symbol\"/></office:font-face-decls>"
+                               "svg:font-family=\"Pradix\" style:font-charset=\"x-symbol\"/><style:font-face style:name=\"Zz\" "
+                               "svg:font-family=\"Zz\"/></office:font-face-decls>"
                                "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
                                "style:font-name=\"Pradix\"/></style:default-style></office:styles></office:document-styles>"});
 
@@ -164,5 +215,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("a converted document converts again");
     if (again.names != first.names)
         fail("a converted document keeps its members and their order");
+    if (mode != 0 && way == Way::fromFont && !mayNameZz(rest)) {
+        const Converted untouched = convert(input, letters, Way::fromFont, "Zz");
+        if (untouched.refused)
+            fail("a part that converts with one font named converts with another");
+        if (memberContent(untouched.output, mode == 1 ? "word/document.xml" : "content.xml") != rest)
+            fail("a part in which the font named is set nowhere comes back byte for byte");
+    }
     return 0;
 }
