@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <iterator>
 #include <random>
@@ -188,28 +189,37 @@ TEST(CopyStops, TheUtf8ChunkCopyOfATextsOwnBytesKeepsItsCharacters)
 }
 
 // The short check of a chunk of a text read as UTF-8 against the whole one
-// (utf8Faults and uncutWidth, themselves checked against the table of
-// well-formed sequences when compiling): where the chunk holds only ASCII,
-// continuations and leads of two bytes (as the table has them), the short
-// check finds it well-formed exactly where the whole check finds no fault,
-// with the same end; any other chunk it leaves to the whole check. An empty
-// answer where they agree.
-[[gnu::target("ssse3")]] std::string shortCheckAgainstWholeCheck(const unsigned char *bytes)
+// (utf8Faults, itself checked against the table of well-formed sequences
+// when compiling), after a chunk that is well-formed but for a sequence its
+// end cuts: where the short check is sure, the whole check finds no fault;
+// and where both chunks' bytes in reach hold only ASCII, continuations and
+// leads of two bytes (as the table has them), it is sure exactly where the
+// whole check finds no fault. An empty answer where they agree.
+[[gnu::target("ssse3")]] std::string shortCheckAgainstWholeCheck(const unsigned char *before, const unsigned char *bytes)
 {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes));
-    const auto highs = static_cast<unsigned>(_mm_movemask_epi8(chunk));
-    const unsigned width = shortCharactersWidth(chunk, highs);
-    const bool shortCharacters = std::all_of(bytes, bytes + plainCopyWidth, [](unsigned char byte) {
-        return byte <= 0xBF || utf8Leads[byte].length == 2;
-    });
-    const bool wellFormed = utf8Faults(chunk) == 0;
-    if (!shortCharacters)
-        return width == 0 ? "" : "took a chunk with other bytes";
-    if ((width != 0) != wellFormed)
-        return wellFormed ? "missed a well-formed chunk" : "took a chunk with a fault";
-    if (width != 0 && width != uncutWidth(chunk, highs))
-        return "ends at " + std::to_string(width) + ", not " + std::to_string(uncutWidth(chunk, highs));
+    const auto load = [](const unsigned char *at) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at)); };
+    const auto highsOf = [](__m128i chunk) { return static_cast<unsigned>(_mm_movemask_epi8(chunk)); };
+    const __m128i previous = before == nullptr ? _mm_setzero_si128() : load(before);
+    const __m128i chunk = load(bytes);
+    const unsigned carried = before == nullptr ? 0 : shortCheck(previous, highsOf(previous), 0).carried;
+    const ShortCheck check = shortCheck(chunk, highsOf(chunk), carried);
+    const bool wellFormed = utf8Faults(previous, chunk) == 0;
+    const auto shortCharacter = [](unsigned char byte) { return byte <= 0xBF || utf8Leads[byte].length == 2; };
+    const bool shortCharacters = std::all_of(bytes, bytes + plainCopyWidth, shortCharacter) &&
+                                 (before == nullptr || std::all_of(before + plainCopyWidth - 3,
+                                                                   before + plainCopyWidth, shortCharacter));
+    if (check.unsure == 0 && !wellFormed)
+        return "took a chunk with a fault";
+    if (shortCharacters && check.unsure != 0 && wellFormed)
+        return "missed a well-formed chunk";
     return "";
+}
+
+// Whether the chunk at `bytes`, taken to begin a character, is well-formed
+// but for a sequence its end cuts.
+[[gnu::target("ssse3")]] bool beginsWellFormed(const unsigned char *bytes)
+{
+    return utf8Faults(_mm_setzero_si128(), _mm_loadu_si128(reinterpret_cast<const __m128i *>(bytes))) == 0;
 }
 
 TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
@@ -223,12 +233,20 @@ TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
         return text;
     };
     unsigned failures = 0;
-    const auto expectAgreement = [&](const unsigned char *bytes) {
-        const std::string fault = shortCheckAgainstWholeCheck(bytes);
+    const auto expectAgreement = [&](const unsigned char *before, const unsigned char *bytes) {
+        const std::string fault = shortCheckAgainstWholeCheck(before, bytes);
         if (!fault.empty() && ++failures <= 10)
-            ADD_FAILURE() << "the short check " << fault << ":" << describe(bytes);
+            ADD_FAILURE() << "the short check " << fault << ":" << (before ? describe(before) + " |" : "")
+                          << describe(bytes);
     };
-    // Every pair of bytes in every place, the last byte alone included.
+    using Chunk = std::array<unsigned char, plainCopyWidth>;
+    const auto filled = [] {
+        Chunk chunk;
+        chunk.fill('a');
+        return chunk;
+    };
+    // A chunk that begins a character: every pair of bytes in every place,
+    // the last byte alone included.
     for (unsigned first = 0; first < 0x100; ++first)
         for (unsigned second = 0; second < 0x100; ++second)
             for (std::size_t place = 0; place < plainCopyWidth; ++place) {
@@ -236,12 +254,31 @@ TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
                 std::fill(std::begin(bytes), std::end(bytes), 'a');
                 bytes[place] = static_cast<unsigned char>(first);
                 bytes[place + 1] = static_cast<unsigned char>(second);
-                expectAgreement(bytes);
+                expectAgreement(nullptr, bytes);
+            }
+    // Across the boundary: the last three bytes of a well-formed chunk and
+    // the first two of the next, each of every class.
+    constexpr unsigned char anyClass[] = {'a',  0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1,
+                                          0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xF0, 0xF4, 0xF5};
+    for (const unsigned char a : anyClass)
+        for (const unsigned char b : anyClass)
+            for (const unsigned char c : anyClass) {
+                Chunk before = filled();
+                before[13] = a;
+                before[14] = b;
+                before[15] = c;
+                if (!beginsWellFormed(before.data()))
+                    continue;
+                for (const unsigned char d : anyClass)
+                    for (const unsigned char e : anyClass) {
+                        Chunk bytes = filled();
+                        bytes[0] = d;
+                        bytes[1] = e;
+                        expectAgreement(before.data(), bytes.data());
+                    }
             }
     // Whole chunks: characters of one and two bytes, now and then a byte
     // of any class in their place, and bytes of every class drawn alone.
-    constexpr unsigned char anyClass[] = {'a',  '|',  0x00, 0x7F, 0x80, 0x9F, 0xA0, 0xBF, 0xC0, 0xC1, 0xC2,
-                                          0xC3, 0xDF, 0xE0, 0xE2, 0xED, 0xEF, 0xF0, 0xF4, 0xF5, 0xFF};
     std::mt19937 random(22);
     for (unsigned round = 0; round < 200000; ++round) {
         unsigned char bytes[plainCopyWidth + 1];
@@ -258,7 +295,7 @@ TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
                 bytes[i++] = anyClass[random() % std::size(anyClass)];
             }
         }
-        expectAgreement(bytes);
+        expectAgreement(nullptr, bytes);
     }
     EXPECT_EQ(failures, 0u);
 }

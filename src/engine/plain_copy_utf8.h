@@ -167,11 +167,13 @@ constexpr bool longLeadsKeepTheTable()
 static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not those of the table");
 } // namespace nibble_check
 
-// The bytes of `chunk`, which begins a character, that break a UTF-8
-// sequence, as a mask: a bit where the byte, with those before it in the
-// chunk, makes no well-formed sequence. A sequence that the chunk's end cuts
-// is no fault of the bytes before its lead.
-[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned utf8Faults(__m128i chunk)
+// The bytes of `chunk` that break a UTF-8 sequence, as a mask: a bit where
+// the byte, with those before it, makes no well-formed sequence. `before`
+// is the chunk before it, whose sequences, but one its end cuts, are
+// whole; zero where `chunk` begins a character. A sequence that the
+// chunk's end cuts is no fault of the bytes before its lead: the next
+// chunk finds whether it goes on.
+[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned utf8Faults(__m128i before, __m128i chunk)
 {
     using namespace nibble_check;
     const __m128i nibble = _mm_set1_epi8(0x0F);
@@ -179,14 +181,16 @@ static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not thos
         return _mm_load_si128(reinterpret_cast<const __m128i *>(classes));
     };
     const auto highNibbles = [nibble](__m128i bytes) { return _mm_and_si128(_mm_srli_epi16(bytes, 4), nibble); };
-    const __m128i before = _mm_slli_si128(chunk, 1);
+    const __m128i previous = _mm_alignr_epi8(chunk, before, 15);
     const __m128i classes =
-        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(table(byBeforeHigh), highNibbles(before)),
-                                    _mm_shuffle_epi8(table(byBeforeLow), _mm_and_si128(before, nibble))),
+        _mm_and_si128(_mm_and_si128(_mm_shuffle_epi8(table(byBeforeHigh), highNibbles(previous)),
+                                    _mm_shuffle_epi8(table(byBeforeLow), _mm_and_si128(previous, nibble))),
                       _mm_shuffle_epi8(table(byOwnHigh), highNibbles(chunk)));
     // A lead of three bytes two bytes before, or one of four three before.
-    const __m128i third = _mm_subs_epu8(_mm_slli_si128(chunk, 2), _mm_set1_epi8(static_cast<char>(0xDF)));
-    const __m128i fourth = _mm_subs_epu8(_mm_slli_si128(chunk, 3), _mm_set1_epi8(static_cast<char>(0xEF)));
+    const __m128i third =
+        _mm_subs_epu8(_mm_alignr_epi8(chunk, before, 14), _mm_set1_epi8(static_cast<char>(0xDF)));
+    const __m128i fourth =
+        _mm_subs_epu8(_mm_alignr_epi8(chunk, before, 13), _mm_set1_epi8(static_cast<char>(0xEF)));
     const __m128i wanted = _mm_and_si128(_mm_cmpgt_epi8(_mm_or_si128(third, fourth), _mm_setzero_si128()),
                                          _mm_set1_epi8(static_cast<char>(twoContinuations)));
     const __m128i faults = _mm_xor_si128(wanted, classes);
@@ -204,14 +208,6 @@ static_assert(longLeadsKeepTheTable(), "the leads of long sequences are not thos
     };
     const unsigned cut = ((from(0xC0) & 0x8000) | (from(0xE0) & 0x4000) | (from(0xF0) & 0x2000)) & highs;
     return unsigned(std::countr_zero(cut | 0x10000));
-}
-
-// Whether `chunk`, which begins a character, is well-formed up to `end`
-// (its stop, or a character its end cuts): a fault at the end itself is
-// one of the bytes before it.
-[[gnu::target("ssse3"), gnu::always_inline]] inline bool wellFormedUpTo(__m128i chunk, unsigned end)
-{
-    return (utf8Faults(chunk) & ((2u << end) - 1)) == 0;
 }
 
 // The common chunk of a UTF-8 text in a Latin script holds ASCII and
@@ -246,15 +242,25 @@ constexpr bool classesKeepTheTable()
 static_assert(classesKeepTheTable(), "the classes of the short check miss the table");
 } // namespace short_check
 
-// How much of `chunk`, which begins a character, is whole characters where
-// it holds only ASCII and characters of two bytes: 16, or 15 where its last
-// byte is a lead the end cuts; 0 where it holds any other byte above 0x7F,
-// or a continuation that no lead has just before it, or a lead that none
-// follows. Where it is not 0 it is what the whole check decides
-// (wellFormedUpTo, uncutWidth): with no lead of a longer sequence in it, a
-// pair of bytes breaks a sequence exactly where a continuation has no lead
-// just before it or a lead no continuation just after it.
-[[gnu::target("ssse3"), gnu::always_inline]] inline unsigned shortCharactersWidth(__m128i chunk, unsigned highs)
+// The short check of a chunk after the one before it, whose sequences, but
+// one its end cuts, are whole: `unsure` is 0 where the chunk holds only
+// ASCII and characters of two bytes, well-formed after what the one before
+// left it in `carried`, and otherwise has a bit for each byte that breaks a
+// sequence or is of another kind; `carried` is what the chunk leaves the
+// next (bit 0, a lead of two bytes at its last place; any other bit, a
+// byte of another kind in its last three places, which may begin a
+// sequence that goes on into the next, so that the next takes the whole
+// check too). With no byte of another kind in reach, a pair of bytes
+// breaks a sequence exactly where a continuation has no lead just before
+// it or a lead no continuation just after it. Where `unsure` is 0 the
+// whole check (utf8Faults) finds no fault either.
+struct ShortCheck {
+    unsigned unsure;
+    unsigned carried;
+};
+
+[[gnu::target("ssse3"), gnu::always_inline]] inline ShortCheck shortCheck(__m128i chunk, unsigned highs,
+                                                                         unsigned carried)
 {
     using namespace short_check;
     // The bytes from `byte` on among those above 0x7F, and every ASCII one.
@@ -267,42 +273,51 @@ static_assert(classesKeepTheTable(), "the classes of the short check miss the ta
     const unsigned leads = fromShortLead & highs;
     const unsigned continuations = highs & ~fromLead;
     const unsigned others = (fromLead ^ fromShortLead) | (fromOrAscii(longLeadsFrom) & highs);
-    const unsigned faults = (continuations ^ (leads << 1)) & 0xFFFF;
-    return (faults | others) == 0 ? 16 - (leads >> 15) : 0;
+    const unsigned faults = (continuations ^ ((leads << 1) | (carried & 1))) & 0xFFFF;
+    return {faults | others | (carried & ~1u), (leads >> 15) | (others & 0xE000)};
 }
 
 // Copies a text's own bytes read as UTF-8 from `in`, which begins a
-// character, sixteen at a time while each chunk is well-formed, up to the
-// next '|' or backslash (the sentinel stops it too), and leaves both
-// pointers there (true); at a chunk with a fault before that it leaves them
-// at the chunk's start (false). A chunk is stored as it is, ASCII
-// included, with no branch on what it holds but where it holds no more
-// than ASCII and characters of two bytes (shortCharactersWidth); every
-// other is checked whole, and the next chunk begins at a character its end
-// cuts.
+// character, sixteen at a time while they are well-formed, up to the next
+// '|' or backslash (the sentinel stops it too), and leaves both pointers
+// there (true); at a chunk with a fault before that it leaves them at the
+// start of the character that the chunk's start is in (false). Each chunk
+// is stored whole and the next begins sixteen bytes on, whatever it holds,
+// so that no chunk waits on the check of the one before; a character that
+// a chunk's end cuts the next checks with it. A chunk is checked by the
+// short check (shortCheck), and by the whole check only where that is
+// unsure.
 [[gnu::target("ssse3"), gnu::always_inline]] inline bool copyWellFormedChunks(const unsigned char *&in, OutputByte *&out)
 {
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i bar = _mm_set1_epi8('|');
+    __m128i before = _mm_setzero_si128();
+    unsigned carried = 0;
     for (;;) {
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(chunk));
         const auto bars = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar)));
-        const unsigned stop = unsigned(std::countr_zero(bars | 0x10000));
-        unsigned width = shortCharactersWidth(chunk, highs);
-        if (width == 0) {
-            width = uncutWidth(chunk, highs);
-            if (!wellFormedUpTo(chunk, stop < width ? stop : width))
-                return false;
+        const ShortCheck check = shortCheck(chunk, highs, carried);
+        // The bytes up to the stop, which takes a fault at the stop itself
+        // as one of the bytes before it, or all where there is none.
+        const unsigned upToStop = bars ^ (bars - 1);
+        if (check.unsure != 0 && (utf8Faults(before, chunk) & upToStop) != 0) {
+            const unsigned cut = 16 - uncutWidth(before, static_cast<unsigned>(_mm_movemask_epi8(before)));
+            in -= cut;
+            out -= cut;
+            return false;
         }
         _mm_storeu_si128(reinterpret_cast<__m128i *>(out), chunk);
-        if (stop < width) {
+        if (bars != 0) {
+            const auto stop = unsigned(std::countr_zero(bars));
             in += stop;
             out += stop;
             return true;
         }
-        in += width;
-        out += width;
+        in += sizeof chunk;
+        out += sizeof chunk;
+        before = chunk;
+        carried = check.carried;
     }
 }
 
