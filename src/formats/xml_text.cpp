@@ -622,7 +622,8 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
     // Markup is written a run at a time: from `from` to `in`.
     const unsigned char *from = in;
     auto writeMarkup = [&] {
-        markup.append(reinterpret_cast<const char *>(from), std::size_t(in - from));
+        if (in != from)
+            markup.append(reinterpret_cast<const char *>(from), std::size_t(in - from));
         from = in;
     };
     auto fault = [&](const char *why) {
