@@ -1,6 +1,7 @@
 #include "xml_text.h"
 
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "office_text.h"
@@ -630,6 +631,20 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
         scanner.fault = why;
         return ScanStop::fault;
     };
+    // A byte of a character above ASCII in text, at `in`: the character
+    // is written and handed over where the byte ends it, nothing yet where
+    // more of it is to come.
+    auto characterByte = [&](unsigned char byte, bool inCdata) -> std::optional<ScanStop> {
+        from = ++in;
+        char32_t c;
+        if (!readUtf8Byte(scanner, byte, c))
+            return fault(notUtf8);
+        if (c == 0)
+            return std::nullopt;
+        const std::size_t at = markup.size();
+        appendUtf8(c, markup);
+        return textRead(scanner, at, c, inCdata);
+    };
     while (in < end) {
         if (isInTag(scanner.state)) {
             XmlTag &tag = scanner.heldTag;
@@ -695,16 +710,9 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
                 return textRead(scanner, at, 0, true);
             }
             writeMarkup();
-            from = ++in;
             scanner.matched = 0; // "]]" and a letter end nothing
-            char32_t c;
-            if (!readUtf8Byte(scanner, byte, c))
-                return fault(notUtf8);
-            if (c != 0) {
-                const std::size_t at = markup.size();
-                appendUtf8(c, markup);
-                return textRead(scanner, at, c, true);
-            }
+            if (const auto stop = characterByte(byte, true))
+                return *stop;
             continue;
         }
         if (scanner.state == content && inText(scanner)) {
@@ -723,15 +731,8 @@ ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsign
                 continue;
             }
             if (byte >= 0x80 || scanner.pendingLeft != 0) {
-                from = ++in;
-                char32_t c;
-                if (!readUtf8Byte(scanner, byte, c))
-                    return fault(notUtf8);
-                if (c != 0) {
-                    const std::size_t at = markup.size();
-                    appendUtf8(c, markup);
-                    return textRead(scanner, at, c, false);
-                }
+                if (const auto stop = characterByte(byte, false))
+                    return *stop;
                 continue;
             }
             const std::size_t at = markup.size();
