@@ -642,6 +642,40 @@ constexpr std::uint32_t firstLettersActedOn = [] {
     return letters;
 }();
 
+// The same question without a branch, for the fast path's one step (the
+// kind of stop is random in prose, and a branch on it is guessed wrong half
+// the time): a bit for each first byte that mayChangeWhatFollows may act
+// on, and for each second byte (in decoded text and elsewhere) the bits of
+// the first bytes it acts with. A word may change what follows where the
+// two share a bit.
+struct WordActingBits {
+    std::array<std::uint8_t, 256> first{};
+    std::array<std::array<std::uint8_t, 256>, 2> second{};
+};
+constexpr WordActingBits wordActingBits = [] {
+    WordActingBits bits;
+    unsigned next = 0;
+    for (CharValue first = 0; first < 256; ++first) {
+        bool acts = false;
+        for (CharValue second = 0; second < 256; ++second)
+            for (const bool decodedText : {false, true})
+                acts = acts || mayChangeWhatFollows(static_cast<unsigned char>(first),
+                                                    static_cast<unsigned char>(second), decodedText);
+        if (!acts)
+            continue;
+        if (next == 8)
+            throw "more first letters than bits";
+        const auto bit = static_cast<std::uint8_t>(1u << next++);
+        bits.first[std::size_t(first)] = bit;
+        for (CharValue second = 0; second < 256; ++second)
+            for (const bool decodedText : {false, true})
+                if (mayChangeWhatFollows(static_cast<unsigned char>(first), static_cast<unsigned char>(second),
+                                         decodedText))
+                    bits.second[decodedText][std::size_t(second)] |= bit;
+    }
+    return bits;
+}();
+
 // Where the fast path's copy stops, in decoded text and elsewhere: at every
 // byte that begins a construct, and in decoded text at the bytes it
 // decodes. Stopped before any other byte, the fast path writes it as plain
@@ -653,6 +687,16 @@ constexpr CopyStops decodedTextStops = tabulateStops([](CharValue c) {
 constexpr CopyStops otherTextStops = tabulateStops([](CharValue c) {
     return beginsConstruct(c) ? AtStop::stops : decodedInText(c) ? AtStop::copied : AtStop::either;
 });
+
+// The stops the fast path's one step takes as text (the byte's form, or
+// the byte itself): every byte a stop table stops at but the braces and the
+// backslash; the sentinel is told by its place.
+constexpr std::array<std::uint8_t, 256> stepTakesText = [] {
+    std::array<std::uint8_t, 256> takes{};
+    for (CharValue c = 0; c < 256; ++c)
+        takes[std::size_t(c)] = !beginsConstruct(c);
+    return takes;
+}();
 
 // The positions the fast path holds, taken from the streams: the input's
 // next byte and its end, the output's next byte; the last position where a
@@ -753,6 +797,39 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         else
             copyToStop<otherTextStops>(in, out);
         const unsigned char c = *in;
+        // The common stops in one step, the same for each, chosen without a
+        // branch: a decoded byte or hex escape (its form written), a byte
+        // of plain text, a hex escape outside decoded text, a control
+        // symbol or word that changes nothing (its backslash and first
+        // letter). Only the rare ones leave it: a brace, the buffer's end,
+        // a backslash at a group's start or too near the end, a word that
+        // may act.
+        const unsigned char after = in[1];
+        const unsigned backslash = c == '\\';
+        const unsigned hex = backslash & (after == '\'');
+        const unsigned plainText = (stepTakesText[c] != 0) & (in != end);
+        const unsigned wordPasses = (wordActingBits.first[after] & wordActingBits.second[decodedText][in[2]]) == 0;
+        const unsigned escapePasses =
+            backslash & !groupStart & (std::intptr_t(in) <= lastTaken) & (hex | wordPasses);
+        if (plainText | escapePasses) {
+            // The byte to decode: a hex escape's (above 255 outside decoded
+            // text or where its digits are none), or the stop's own.
+            const unsigned value = hexPairValue(in[2], in[3]) | unsigned(!decodedText) << 8;
+            const unsigned decoded = (hex & (value < 256)) | (!backslash & decodedInText(c));
+            const RtfGroup &form = fontCodePageRtf[(hex ? value : c) & 0xFF];
+            const std::size_t length = 1 + backslash + 2 * hex;
+            // Room for a decoded form, checked before every step alike.
+            if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
+                hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
+            // Chosen by masks, not by a branch the compiler would make of a
+            // choice between two sources.
+            const std::uintptr_t chosen = std::uintptr_t(0) - decoded;
+            const std::uintptr_t source = (std::uintptr_t(form.bytes) & chosen) | (std::uintptr_t(in) & ~chosen);
+            std::memcpy(out, reinterpret_cast<const unsigned char *>(source), sizeof form);
+            out += (form.length & chosen) | (length & ~chosen);
+            in += length;
+            continue;
+        }
         if (c != '\\') {
             if (decodedInText(c)) {
                 // Only decoded text stops here, and never at a group's
@@ -799,7 +876,6 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         }
         if (std::intptr_t(in) > lastTaken)
             break;
-        const unsigned char after = in[1];
         if (after == '\'') {
             groupStart = false;
             const unsigned value = decodedText ? hexPairValue(in[2], in[3]) : 256;
