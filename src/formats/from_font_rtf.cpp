@@ -656,22 +656,24 @@ constexpr WordActingBits wordActingBits = [] {
     WordActingBits bits;
     unsigned next = 0;
     for (CharValue first = 0; first < 256; ++first) {
+        // After any other byte the backslash is a control symbol.
+        if (!isWordLetter(static_cast<unsigned char>(first)))
+            continue;
+        const auto bit = static_cast<std::uint8_t>(1u << next);
         bool acts = false;
         for (CharValue second = 0; second < 256; ++second)
             for (const bool decodedText : {false, true})
-                acts = acts || mayChangeWhatFollows(static_cast<unsigned char>(first),
-                                                    static_cast<unsigned char>(second), decodedText);
+                if (mayChangeWhatFollows(static_cast<unsigned char>(first), static_cast<unsigned char>(second),
+                                         decodedText)) {
+                    bits.second[decodedText][std::size_t(second)] |= bit;
+                    acts = true;
+                }
         if (!acts)
             continue;
         if (next == 8)
             throw "more first letters than bits";
-        const auto bit = static_cast<std::uint8_t>(1u << next++);
         bits.first[std::size_t(first)] = bit;
-        for (CharValue second = 0; second < 256; ++second)
-            for (const bool decodedText : {false, true})
-                if (mayChangeWhatFollows(static_cast<unsigned char>(first), static_cast<unsigned char>(second),
-                                         decodedText))
-                    bits.second[decodedText][std::size_t(second)] |= bit;
+        ++next;
     }
     return bits;
 }();
