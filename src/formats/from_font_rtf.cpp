@@ -832,18 +832,9 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
             in += length;
             continue;
         }
+        // Past the step, a stop that is no backslash is a brace or the
+        // sentinel: the step takes every other byte.
         if (c != '\\') {
-            if (decodedInText(c)) {
-                // Only decoded text stops here, and never at a group's
-                // start, which holds only where a backslash comes next.
-                ++in;
-                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
-                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
-                const RtfGroup &form = fontCodePageRtf[c];
-                std::memcpy(out, &form, sizeof form);
-                out += form.length;
-                continue;
-            }
             if (c == '{') {
                 ++in;
                 *out++ = static_cast<OutputByte>('{');
@@ -868,13 +859,7 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
                 decodedText = group_.decoded && group_.place == Place::text;
                 continue;
             }
-            // The sentinel; or '|', '[' or ']', plain text.
-            if (in == end)
-                break;
-            ++in;
-            *out++ = static_cast<OutputByte>(c);
-            groupStart = false;
-            continue;
+            break; // the sentinel
         }
         if (std::intptr_t(in) > lastTaken)
             break;
