@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
 #include <random>
 #include <string>
@@ -26,6 +27,24 @@ constexpr CopyStops bracesOnly = tabulateStops([](CharValue c) {
     return c == '{' || c == '}' || c == '\\' ? AtStop::stops : c >= 0x80 ? AtStop::copied : AtStop::either;
 });
 
+constexpr std::size_t span = 2 * plainCopyWidth;
+constexpr unsigned char plain = 'a';
+
+// Two chunks' worth of plain bytes with `placed` from `place` on, the
+// sentinel after them and the padding a chunk copy may read past it.
+struct TwoChunks {
+    unsigned char bytes[span + 1 + inputPadding];
+};
+
+TwoChunks plainWith(std::initializer_list<unsigned char> placed, std::size_t place)
+{
+    TwoChunks input;
+    std::fill(std::begin(input.bytes), std::end(input.bytes), plain);
+    std::copy(placed.begin(), placed.end(), input.bytes + place);
+    input.bytes[span] = inputSentinel;
+    return input;
+}
+
 // Every byte in every place of two chunks' worth of plain bytes (which
 // every table copies), the sentinel after them: the copy stops at the byte
 // where the table stops, goes over it to the sentinel where it copies, and
@@ -33,17 +52,12 @@ constexpr CopyStops bracesOnly = tabulateStops([](CharValue c) {
 template <const CopyStops &stops>
 void expectCopyKeeps(const char *table)
 {
-    constexpr std::size_t span = 2 * plainCopyWidth;
-    constexpr unsigned char plain = 'a';
     ASSERT_NE(stops[plain], AtStop::stops);
     for (CharValue byte = 0; byte < 256; ++byte) {
         for (std::size_t place = 0; place < span; ++place) {
-            unsigned char input[span + 1 + inputPadding];
+            const TwoChunks chunks = plainWith({static_cast<unsigned char>(byte)}, place);
+            const unsigned char *const input = chunks.bytes;
             OutputByte output[span + 1 + 2 * plainCopyWidth] = {};
-            for (unsigned char &b : input)
-                b = plain;
-            input[place] = static_cast<unsigned char>(byte);
-            input[span] = inputSentinel;
             const unsigned char *in = input;
             OutputByte *out = output;
             copyToStop<stops>(in, out);
@@ -91,16 +105,11 @@ TEST(CopyStops, TheUtf8ChunkDecoderStopsAndDecodesAsTheTextsTable)
     if (!canDecodeUtf8ByChunks())
         GTEST_SKIP() << "the processor has no SSSE3";
     const CopyStops &stops = plainTextStops<OutputForm::utf8Text>;
-    constexpr std::size_t span = 2 * plainCopyWidth;
-    constexpr unsigned char plain = 'a';
     for (CharValue byte = 0; byte < 256; ++byte) {
         for (std::size_t place = 0; place < span; ++place) {
-            unsigned char input[span + 1 + inputPadding];
+            const TwoChunks chunks = plainWith({static_cast<unsigned char>(byte)}, place);
+            const unsigned char *const input = chunks.bytes;
             OutputByte output[4 * span + 4 * plainCopyWidth] = {};
-            for (unsigned char &b : input)
-                b = plain;
-            input[place] = static_cast<unsigned char>(byte);
-            input[span] = inputSentinel;
             const unsigned char *in = input;
             OutputByte *out = output;
             decodeChunks(in, out);
@@ -141,7 +150,6 @@ TEST(CopyStops, TheUtf8ChunkCopyOfATextsOwnBytesKeepsItsCharacters)
 {
     if (!canDecodeUtf8ByChunks())
         GTEST_SKIP() << "the processor has no SSSE3";
-    constexpr std::size_t span = 2 * plainCopyWidth;
     constexpr unsigned char thirds[] = {0x80, 0xBF, 'a', 0xC3};
     constexpr std::size_t places[] = {0, 1, 11, 12, 13, 14, 15, 16, 17};
     unsigned failures = 0;
@@ -150,15 +158,10 @@ TEST(CopyStops, TheUtf8ChunkCopyOfATextsOwnBytesKeepsItsCharacters)
             for (const unsigned char third : thirds)
                 for (const std::size_t place : places)
                     for (const bool readingUtf8 : {false, true}) {
-                        unsigned char input[span + 1 + inputPadding];
+                        const TwoChunks chunks = plainWith(
+                            {static_cast<unsigned char>(first), static_cast<unsigned char>(second), third, 0x80}, place);
+                        const unsigned char *const input = chunks.bytes;
                         OutputByte output[4 * span + 4 * plainCopyWidth] = {};
-                        for (unsigned char &b : input)
-                            b = 'a';
-                        input[place] = static_cast<unsigned char>(first);
-                        input[place + 1] = static_cast<unsigned char>(second);
-                        input[place + 2] = third;
-                        input[place + 3] = 0x80;
-                        input[span] = inputSentinel;
                         const unsigned char *in = input;
                         OutputByte *out = output;
                         decodeOwnChunks(in, out, readingUtf8);
