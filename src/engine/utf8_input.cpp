@@ -1,9 +1,6 @@
 #include "utf8_input.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdlib>
-#include <utility>
 #include <cstring>
 
 #include "output/opaque_characters.h"

@@ -128,7 +128,6 @@ void appendUtf8(char32_t c, std::string &text)
     }
 }
 
-
 unsigned char *encodeCharacter(char32_t c, unsigned char *out)
 {
     if (c < 0x80) {
