@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "formats/codec.h"
+#include "formats/xml_text.h"
 #include "run_tivlar.h"
 
 namespace {
@@ -671,6 +672,11 @@ const std::vector<FontCase> &fontCases()
         {"AttributesAsWritten", false, fromFont,
          "<w:r><w:rPr><w:rFonts w:x='a>b' w:ascii = 'Pradix'\n w:hAnsi=\"&#80;radix\"/></w:rPr><w:t>" + code(224) + "</w:t></w:r>",
          "<w:r><w:rPr><w:rFonts w:x='a>b' w:ascii = 'Times New Roman'\n w:hAnsi=\"Times New Roman\"/></w:rPr><w:t>" + longA + "</w:t></w:r>"},
+        // A '"' of the font is text, written as it is (in an attribute
+        // value it would be a reference).
+        {"QuoteOfTheFont", false, fromFont,
+         "<w:r>" + pradix + "<w:t>&#xF022;</w:t><w:sym w:font=\"Pradix\" w:char=\"0022\"/></w:r>",
+         "<w:r>" + times + "<w:t>\"</w:t><w:t xml:space=\"preserve\">\"</w:t></w:r>"},
         // The font named: every entry of its name, in any case.
         {"FontNamed", false, {"--from-font", "--font", "pradix", "--unicode-font", "Noto Serif"},
          "<w:r>" + pradix + "<w:t>" + code(224) + "</w:t></w:r>",
@@ -752,6 +758,23 @@ TEST(FontConversion, StandardStreams)
               wordStart + "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>" + longA + "</w:t></w:r>" + wordEnd);
 }
 
+// The Unicode font's name, written into values between either quote: each
+// character a reader would take for markup or change is a reference there.
+TEST(FontConversion, TheUnicodeFontsNameIsEscapedForTheValuesQuotes)
+{
+    ScratchFolder folder;
+    const std::string fonts = replacedIn(wordFonts, "w:name=\"Pradix\"", "w:name='Pradix'");
+    writeFile(folder / "in", zipOf(wordInFonts("<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>a</w:t></w:r>", fonts)));
+    const RunResult run = runTivlar({"-q", "--from-font", "--unicode-font", "It's \"Q\" <&>\tZ", "in", "out"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadArchive out = readZip(readFile(folder / "out"));
+    ASSERT_TRUE(out.ok);
+    EXPECT_EQ(out.find("word/fontTable.xml")->content,
+              replacedIn(replacedIn(wordFonts, "\"Pradix\"><w:charset w:val=\"02\"", "'It&apos;s \"Q\" &lt;&amp;&gt;&#9;Z'><w:charset w:val=\"00\""),
+                         "Pradix", "It's \"Q\" <&>\tZ"));
+    EXPECT_EQ(out.find("word/styles.xml")->content, replacedIn(wordStyles, "Pradix", "It's &quot;Q&quot; &lt;&amp;&gt;&#9;Z"));
+}
+
 // A part that is no XML the conversion can read is refused as the
 // conversion refuses it, also where the font's text is decoded: its reason
 // named, every file as it was.
@@ -817,6 +840,33 @@ TEST(FontConversion, RefusedWhereTheFontCannotBeTold)
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.err, "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: " + row.reason + "\n");
         EXPECT_EQ(contentsOf(folder.path()), before);
+    }
+}
+
+// --- XML's escapes -------------------------------------------------------
+
+// Each character escaped in some place, and a letter above ASCII, in each
+// place: written one by one and as a text.
+TEST(XmlEscapes, EachPlaceHasWhatAReaderWouldTakeOrChange)
+{
+    const std::u32string characters = U"&<>\"'\t\n\r\u0101a";
+    const std::string utf8 = "&<>\"'\t\n\r\xC4\x81" "a";
+    const struct {
+        const char *name;
+        XmlPlace place;
+        std::string escaped;
+    } rows[] = {
+        {"text", XmlPlace::text, "&amp;&lt;&gt;\"'\t\n&#13;\xC4\x81" "a"},
+        {"doubleQuoted", XmlPlace::doubleQuoted, "&amp;&lt;&gt;&quot;'&#9;&#10;&#13;\xC4\x81" "a"},
+        {"singleQuoted", XmlPlace::singleQuoted, "&amp;&lt;&gt;\"&apos;&#9;&#10;&#13;\xC4\x81" "a"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string appended;
+        for (const char32_t c : characters)
+            appendXmlEscaped(c, row.place, appended);
+        EXPECT_EQ(appended, row.escaped);
+        EXPECT_EQ(xmlEscaped(utf8, row.place), row.escaped);
     }
 }
 

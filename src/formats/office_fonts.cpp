@@ -25,38 +25,6 @@ static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
 // Elements open deeper than this are refused: no writer nests so deep.
 constexpr std::size_t deepestNesting = 4096;
 
-// A character as XML character data or in an attribute value.
-void appendEscaped(char32_t c, std::string &out)
-{
-    switch (c) {
-    case '&':
-        out += "&amp;";
-        return;
-    case '<':
-        out += "&lt;";
-        return;
-    case '>':
-        out += "&gt;";
-        return;
-    case '"':
-        out += "&quot;";
-        return;
-    default:
-        appendUtf8(c, out);
-    }
-}
-
-std::string escapedText(std::string_view text)
-{
-    std::string out;
-    for (const char c : text)
-        if (static_cast<unsigned char>(c) >= 0x80)
-            out += c;
-        else
-            appendEscaped(static_cast<unsigned char>(c), out);
-    return out;
-}
-
 // A font family as a style names it, without the quotes that a name with a
 // space may have (fo:font-family="'Liberation Serif'").
 std::string familyName(std::string_view value)
@@ -186,7 +154,7 @@ void PartRewriter::textRead(std::string &out)
         return;
     out.resize(at);
     if (!scanner_.textInCdata)
-        appendEscaped(shown, out);
+        appendXmlEscaped(shown, XmlPlace::text, out);
     else if (shown == '>')
         out += "]]>&gt;<![CDATA["; // never a "]]>" that would end the section
     else
@@ -232,7 +200,7 @@ bool PartRewriter::renameValue(XmlTag &tag, std::string_view attribute, bool fam
         return false;
     if (pass_ == Pass::collect)
         return true;
-    std::string replacement = escapedText(fonts_.replacement);
+    std::string replacement = xmlEscaped(fonts_.replacement, placeOf(tag, *found));
     if (family && fonts_.replacement.find(' ') != std::string::npos)
         replacement = "&apos;" + replacement + "&apos;";
     replaceAttributeValue(tag, *found, replacement);
@@ -342,7 +310,7 @@ void PartRewriter::wordTag(XmlTag &tag, std::string &out)
         if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
             (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20) {
             out += "<w:t xml:space=\"preserve\">";
-            appendEscaped(fontCodePage[c & 0xFF], out);
+            appendXmlEscaped(fontCodePage[c & 0xFF], XmlPlace::text, out);
             out += "</w:t>";
             return;
         }
@@ -478,7 +446,7 @@ void PartRewriter::openDocumentTag(XmlTag &tag, std::string &out)
             if (const XmlAttribute *at = findAttribute(tag, "style:name"); !face && at != nullptr) {
                 // The declaration's name is what the styles refer to: it goes
                 // with its family, so that no name of the font is left.
-                replaceAttributeValue(tag, *at, escapedText(fonts_.replacement));
+                replaceAttributeValue(tag, *at, xmlEscaped(fonts_.replacement, placeOf(tag, *at)));
             }
             if (const XmlAttribute *charset = findAttribute(tag, "style:font-charset"))
                 eraseAttribute(tag, *charset); // with the space before it
@@ -493,7 +461,7 @@ void PartRewriter::openDocumentTag(XmlTag &tag, std::string &out)
                 const std::string face = attributeValue(tag, attribute);
                 const auto found = fonts_.styles.faces.find(face);
                 if (isFont(face) || (found != fonts_.styles.faces.end() && isFont(found->second)))
-                    replaceAttributeValue(tag, *at, escapedText(fonts_.replacement));
+                    replaceAttributeValue(tag, *at, xmlEscaped(fonts_.replacement, placeOf(tag, *at)));
             }
         for (const std::string_view attribute : {"fo:font-family", "style:font-family-asian", "style:font-family-complex"})
             renameValue(tag, attribute, true);

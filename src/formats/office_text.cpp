@@ -4,33 +4,11 @@
 
 #include "output/target_output.h"
 #include "output/windows_1252.h"
+#include "xml_text.h"
 
 namespace {
 
 constexpr char hexDigits[] = "0123456789abcdef";
-
-// One character of text as XML character data: the three characters that
-// markup would take escaped, and a carriage return as a reference, which a
-// reader would otherwise turn into a line feed.
-void appendCharacter(char32_t c, std::string &text)
-{
-    switch (c) {
-    case '&':
-        text += "&amp;";
-        return;
-    case '<':
-        text += "&lt;";
-        return;
-    case '>':
-        text += "&gt;";
-        return;
-    case '\r':
-        text += "&#13;";
-        return;
-    default:
-        appendUtf8(c, text);
-    }
-}
 
 void appendWindows1252(unsigned char byte, std::string &text)
 {
@@ -49,11 +27,15 @@ int hexValue(unsigned char c)
     return -1;
 }
 
-// A byte of the output that stands for itself in XML character data.
-bool isPlain(unsigned char c)
-{
-    return c >= 0x20 && c < 0x80 && c != '\\' && c != '&' && c != '<' && c != '>';
-}
+// The bytes of the output that stand for themselves in XML character data:
+// no control, no backslash that may begin an escape, none that XML text
+// writes as a reference.
+constexpr std::array<bool, 256> plainBytes = [] {
+    std::array<bool, 256> plain{};
+    for (unsigned c = 0x20; c < 0x80; ++c)
+        plain[c] = c != '\\' && xmlReference(c, XmlPlace::text) == nullptr;
+    return plain;
+}();
 
 bool isDigit(unsigned char c)
 {
@@ -166,7 +148,7 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
     while (i < count) {
         // Plain ASCII, most of any text, copied a run at a time.
         std::size_t run = i;
-        while (run < count && isPlain(at[run]))
+        while (run < count && plainBytes[at[run]])
             ++run;
         if (run > i) {
             text.append(reinterpret_cast<const char *>(at + i), run - i);
@@ -182,7 +164,7 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
                 if (construct.c < 0x100 && at[i + 1] == '\'')
                     appendWindows1252(static_cast<unsigned char>(construct.c), text);
                 else
-                    appendCharacter(construct.c, text);
+                    appendXmlEscaped(construct.c, XmlPlace::text, text);
             } else {
                 text += '\\';
             }
@@ -196,7 +178,7 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
             text += static_cast<char>(byte);
             ++i;
         } else {
-            appendCharacter(byte, text);
+            appendXmlEscaped(byte, XmlPlace::text, text);
             ++i;
         }
     }

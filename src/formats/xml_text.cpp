@@ -456,6 +456,28 @@ char32_t referenced(std::string_view name)
 }
 
 
+void appendXmlEscaped(char32_t c, XmlPlace place, std::string &out)
+{
+    if (const char *reference = xmlReference(c, place))
+        out += reference;
+    else
+        appendUtf8(c, out);
+}
+
+std::string xmlEscaped(std::string_view utf8, XmlPlace place)
+{
+    std::string out;
+    for (const char c : utf8) {
+        // A byte above ASCII is part of a character above it, never escaped.
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (const char *reference = xmlReference(byte, place))
+            out += reference;
+        else
+            out += c;
+    }
+    return out;
+}
+
 ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
                  unsigned char *&text, unsigned char *textEnd)
 {
@@ -858,6 +880,11 @@ void replaceAttributeValue(XmlTag &tag, const XmlAttribute &attribute, std::stri
     tag.bytes.replace(replaced.valueBegin, oldEnd - replaced.valueBegin, raw);
     replaced.valueEnd = newEnd;
     moveAttributesAfter(tag, index, oldEnd, newEnd);
+}
+
+XmlPlace placeOf(const XmlTag &tag, const XmlAttribute &attribute)
+{
+    return tag.bytes[attribute.valueBegin - 1] == '\'' ? XmlPlace::singleQuoted : XmlPlace::doubleQuoted;
 }
 
 void eraseAttribute(XmlTag &tag, const XmlAttribute &attribute)

@@ -7,6 +7,7 @@
 // entities are XML's five.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -17,6 +18,57 @@
 // XML's five or a character reference; 0 for anything else, and for a
 // number that is no character XML can hold.
 char32_t referenced(std::string_view name);
+
+// Where characters are written into XML: each place has its own set of
+// characters that must stand as references (xmlReference, below).
+enum class XmlPlace : std::uint8_t {
+    text,          // character data
+    doubleQuoted,  // an attribute value between '"'
+    singleQuoted,  // an attribute value between '\''
+};
+
+// The characters that stand as references, by place: what a reader would
+// take for markup ('&', '<', the quote that ends the value), or change on
+// reading (a raw carriage return becomes a line feed, and in a value a
+// tab, line feed or carriage return becomes a space). A '>' is markup only
+// after "]]" in text; it is written as a reference everywhere, so that no
+// writer needs to look behind it.
+struct XmlEscapeRow {
+    char c;
+    const char *at[3]; // by XmlPlace; null: written as it is
+};
+inline constexpr XmlEscapeRow xmlEscapes[] = {
+    // character   text      "value"    'value'
+    {'&',         {"&amp;",  "&amp;",   "&amp;"}},
+    {'<',         {"&lt;",   "&lt;",    "&lt;"}},
+    {'>',         {"&gt;",   "&gt;",    "&gt;"}},
+    {'"',         {nullptr,  "&quot;",  nullptr}},
+    {'\'',        {nullptr,  nullptr,   "&apos;"}},
+    {'\t',        {nullptr,  "&#9;",    "&#9;"}},
+    {'\n',        {nullptr,  "&#10;",   "&#10;"}},
+    {'\r',        {"&#13;",  "&#13;",   "&#13;"}},
+};
+
+// Each ASCII character's row of xmlEscapes, plus one; 0 for none.
+inline constexpr std::array<std::uint8_t, 128> xmlEscapeRowOf = [] {
+    std::array<std::uint8_t, 128> rowOf{};
+    for (std::size_t row = 0; row < std::size(xmlEscapes); ++row)
+        rowOf[static_cast<unsigned char>(xmlEscapes[row].c)] = static_cast<std::uint8_t>(row + 1);
+    return rowOf;
+}();
+
+// The reference that `c` stands as at `place`; null where it is written as
+// it is (every character above ASCII included).
+constexpr const char *xmlReference(char32_t c, XmlPlace place)
+{
+    const std::size_t row = c < 0x80 ? xmlEscapeRowOf[c] : 0;
+    return row == 0 ? nullptr : xmlEscapes[row - 1].at[static_cast<std::size_t>(place)];
+}
+
+// Appends `c` in UTF-8 as it must stand at `place`.
+void appendXmlEscaped(char32_t c, XmlPlace place, std::string &out);
+// The same for each character of a UTF-8 text.
+std::string xmlEscaped(std::string_view utf8, XmlPlace place);
 
 // Which elements hold the text.
 enum class TextElements {
@@ -117,6 +169,8 @@ std::string attributeValue(const XmlTag &tag, std::string_view name);
 // takes the attribute out with the space before it; the positions of the
 // tag's other parts follow.
 void replaceAttributeValue(XmlTag &tag, const XmlAttribute &attribute, std::string_view raw);
+// Where an attribute's value stands: between the quotes it has.
+XmlPlace placeOf(const XmlTag &tag, const XmlAttribute &attribute);
 void eraseAttribute(XmlTag &tag, const XmlAttribute &attribute);
 
 // The part has ended: null, or why it cannot be converted (inside a tag, a
