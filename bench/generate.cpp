@@ -3,6 +3,8 @@
 //
 //   prose: Windows-1252 prose with a coded region every 30 to 100 bytes and
 //          no backslash.
+//   dense: the same with a vocabulary dense in accented letters, about one
+//          byte in fifteen above 0x7F.
 //   rtf:   RTF as word processors write it: a backslash about every ten
 //          bytes (control words, \'xx and \uN escapes, groups), and a coded
 //          region every 100 to 200 bytes.
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -49,7 +52,19 @@ const char *const controlWords[] = {
     "{\\i ", "}", "{\\f1 ", "\\~", "\\-",
 };
 
-void writeProse(std::size_t size)
+// Prose of a language written with many accented letters: about one byte in
+// fifteen is a Windows-1252 letter above 0x7F, as in French or Portuguese
+// prose, where the plain prose has one in some twenty.
+const char *const denseWords[] = {
+    "the", "of", "and", "a", "in", "is", "text", "which", "verse", "commentary", "school",
+    "tradition", "where", "author", "reads", "manuscript", "edition", "its", "that", "was",
+    "with", "for", "on", "as", "from", "by",
+    "caf\xe9", "na\xefve", "r\xf4le", "\xe0", "d\xe9j\xe0", "\xfc" "ber", "se\xf1or", "gar\xe7on",
+    "\xe9t\xe9", "p\xe8re", "tr\xe8s", "o\xf9", "\xe9" "cole", "fen\xea" "tre", "fa\xe7on", "m\xea" "me",
+};
+
+template <std::size_t N>
+void writeProse(std::size_t size, const char *const (&vocabulary)[N])
 {
     std::string out;
     std::size_t untilRegion = 30 + next(71);
@@ -62,7 +77,7 @@ void writeProse(std::size_t size)
             continue;
         }
         const std::size_t before = out.size();
-        out += pick(words);
+        out += pick(vocabulary);
         out += next(12) == 0 ? ".\r\n" : " ";
         const std::size_t added = out.size() - before;
         untilRegion = added >= untilRegion ? 0 : untilRegion - added;
@@ -103,13 +118,16 @@ void writeRtf(std::size_t size)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3 || (std::strcmp(argv[1], "prose") != 0 && std::strcmp(argv[1], "rtf") != 0)) {
-        std::fputs("usage: generate prose|rtf <bytes>\n", stderr);
+    const std::string_view kind = argc == 3 ? argv[1] : "";
+    if (kind != "prose" && kind != "dense" && kind != "rtf") {
+        std::fputs("usage: generate prose|dense|rtf <bytes>\n", stderr);
         return 2;
     }
     const std::size_t size = std::strtoull(argv[2], nullptr, 10);
-    if (std::strcmp(argv[1], "prose") == 0)
-        writeProse(size);
+    if (kind == "prose")
+        writeProse(size, words);
+    else if (kind == "dense")
+        writeProse(size, denseWords);
     else
         writeRtf(size);
     return std::fflush(stdout) == 0 ? 0 : 1;

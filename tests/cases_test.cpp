@@ -693,6 +693,12 @@ const std::vector<FromFontCase> &fromFontCases()
          "tivlar: in: decoding the text set in A\ntivlar: in: decoding the text set in B\n"
          "tivlar: in: font \\f0 A replaced by Noto Serif (\\fcharset0)\ntivlar: in: font \\f1 B replaced by Noto Serif (\\fcharset0)\n"},
 
+        // A name given in Windows-1252 bytes: each byte that begins no UTF-8
+        // character is its letter, beside a character given in UTF-8.
+        {"RtfUnicodeFontNotUtf8", {"--from-font", "--font", "A", "--unicode-font", "Caf\xE9 \xC3\xA9"}, "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0 <224>}",
+         "{\\rtf1{\\fonttbl{\\f0 Caf\\u233? \\u233?;}}\\f0 " + a + "}", 0,
+         "tivlar: in: decoding the text set in A\ntivlar: in: font \\f0 A replaced by Caf\\u233? \\u233? (\\fcharset0)\n"},
+
         // Refused, with the document's fonts listed; nothing written.
         {"RtfUnknownFontRefused", {"--from-font", "--font", "Gentium"}, head + "\\f1 <224>}", "", 1,
          refused + "the document has no font named Gentium; its fonts are Times New Roman (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},

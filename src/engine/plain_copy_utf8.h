@@ -321,6 +321,21 @@ struct ShortCheck {
     }
 }
 
+// The two bytes decodeLatin1Chunks makes of a Latin-1 letter, a lead 0xC2
+// or 0xC3 by its top bit and a continuation of its low six, are the ones
+// the encoder writes for it.
+constexpr bool latin1PairsKeepTheEncoder()
+{
+    for (unsigned byte = 0xA0; byte < 0x100; ++byte) {
+        unsigned char bytes[longestUtf8Sequence] = {};
+        if (encodeUtf8(char32_t(byte), bytes) != bytes + 2 || bytes[0] != (0xC2 | (byte >> 6 & 1)) ||
+            bytes[1] != (0x80 | (byte & 0x3F)))
+            return false;
+    }
+    return true;
+}
+static_assert(latin1PairsKeepTheEncoder(), "the chunk decode writes what the encoder does not");
+
 // Decodes the input at `in` sixteen bytes at a time up to the next '|' or
 // backslash (the sentinel stops it too) or byte of 0x80-0x9F, and leaves
 // both pointers there. Every other byte above 0x7F is the Latin-1 letter

@@ -9,19 +9,6 @@
 
 namespace {
 
-constexpr bool isContinuation(unsigned char byte)
-{
-    return byte >= 0x80 && byte <= 0xBF;
-}
-
-char32_t codePointOf(const unsigned char *at, std::size_t length)
-{
-    char32_t c = at[0] & (0x7F >> length);
-    for (std::size_t i = 1; i < length; ++i)
-        c = c << 6 | (at[i] & 0x3F);
-    return c;
-}
-
 // The queue's storage. Each byte of a buffer is at most one entry of at
 // most four bytes; the few entries the engine holds back when it reads
 // ahead (a look-ahead kept, a byte read and not yet written) need the
@@ -51,43 +38,13 @@ void queueOpaqueCharacter(const unsigned char *bytes, std::size_t length)
 
 } // namespace
 
-std::size_t utf8CharacterLength(const unsigned char *at, std::size_t available)
-{
-    const Utf8Lead lead = utf8Leads[at[0]];
-    if (lead.length == 0 || available < lead.length || at[1] < lead.secondFirst || at[1] > lead.secondLast)
-        return 1;
-    for (std::size_t i = 2; i < lead.length; ++i)
-        if (!isContinuation(at[i]))
-            return 1;
-    return lead.length;
-}
-
-std::size_t cutSequenceLength(const unsigned char *bytes, std::size_t count)
-{
-    for (std::size_t cut = 1; cut <= longestCutSequence && cut <= count; ++cut) {
-        const unsigned char *const at = bytes + count - cut;
-        const Utf8Lead lead = utf8Leads[*at];
-        if (lead.length != 0) {
-            if (cut >= lead.length || (cut >= 2 && (at[1] < lead.secondFirst || at[1] > lead.secondLast)))
-                return 0;
-            for (std::size_t i = 2; i < cut; ++i)
-                if (!isContinuation(at[i]))
-                    return 0;
-            return cut;
-        }
-        if (!isContinuation(*at))
-            return 0;
-    }
-    return 0;
-}
-
 unsigned char engineByteOf(const unsigned char *at, std::size_t length)
 {
     static constexpr unsigned char opaqueAsDecoded[] = {0xC2, opaqueByte};
     static_assert(decodeWindows1252(opaqueByte) == opaqueByte);
     int byte = at[0];
     if (length > 1)
-        byte = windows1252ByteOf(codePointOf(at, length));
+        byte = windows1252ByteOf(utf8CodePoint(at, length));
     if (byte == opaqueByte) {
         queueOpaqueCharacter(opaqueAsDecoded, sizeof opaqueAsDecoded);
         return opaqueByte;

@@ -20,59 +20,9 @@
 // decides: its bytes are Windows-1252 bytes.
 #pragma once
 
-#include <array>
 #include <cstddef>
-#include <cstdint>
 
-// The well-formed UTF-8 byte sequences, as the Unicode standard tables them
-// (chapter 3, "Well-Formed UTF-8 Byte Sequences"): the lead bytes, the range
-// of the byte after them, and the sequence's length. Every further byte is
-// 80-BF. The ranges of the second byte shut out the overlong forms (E0, F0),
-// the surrogates (ED) and what lies above U+10FFFF (F4); C0, C1 and F5-FF
-// lead nothing.
-struct WellFormedRow {
-    std::uint8_t leadFirst, leadLast, secondFirst, secondLast, length;
-};
-
-inline constexpr WellFormedRow wellFormed[] = {
-    {0xC2, 0xDF, 0x80, 0xBF, 2},
-    {0xE0, 0xE0, 0xA0, 0xBF, 3},
-    {0xE1, 0xEC, 0x80, 0xBF, 3},
-    {0xED, 0xED, 0x80, 0x9F, 3},
-    {0xEE, 0xEF, 0x80, 0xBF, 3},
-    {0xF0, 0xF0, 0x90, 0xBF, 4},
-    {0xF1, 0xF3, 0x80, 0xBF, 4},
-    {0xF4, 0xF4, 0x80, 0x8F, 4},
-};
-
-// The row of each byte that leads a sequence; length 0 for every other.
-struct Utf8Lead {
-    std::uint8_t secondFirst = 0, secondLast = 0, length = 0;
-};
-
-constexpr std::array<Utf8Lead, 256> indexUtf8Leads()
-{
-    std::array<Utf8Lead, 256> leads{};
-    for (const WellFormedRow &row : wellFormed)
-        for (unsigned lead = row.leadFirst; lead <= row.leadLast; ++lead)
-            leads[lead] = {row.secondFirst, row.secondLast, row.length};
-    return leads;
-}
-
-inline constexpr std::array<Utf8Lead, 256> utf8Leads = indexUtf8Leads();
-
-// The longest start of a sequence a read may cut: all of it but its last byte.
-inline constexpr std::size_t longestCutSequence = 3;
-
-// How many of the `available` bytes at `at` (at least one) the character
-// there takes: the length of the well-formed sequence it begins, or 1 where
-// it begins none. The bytes past `available` count as no part of one.
-std::size_t utf8CharacterLength(const unsigned char *at, std::size_t available);
-
-// How many of the last bytes of the `count` at `bytes` (0 to
-// longestCutSequence) begin a sequence that the bytes after them may
-// complete, so that they cannot be decided yet.
-std::size_t cutSequenceLength(const unsigned char *bytes, std::size_t count);
+#include "output/utf8.h"
 
 // The byte for the engine of the character of `length` bytes at `at`
 // (utf8CharacterLength), which begins with a byte above 0x7F: its

@@ -125,25 +125,16 @@ std::string utf8Name(std::string_view name)
 }
 
 // A font name to write into the font table: ASCII as it is (RTF's own
-// characters escaped), the rest as Unicode escapes with a '?' fallback.
+// characters escaped), the rest as Unicode escapes with a '?' fallback. A
+// byte of the name that begins no UTF-8 character is its Windows-1252
+// letter, as in a text read as UTF-8.
 std::string rtfName(const std::string &utf8)
 {
     std::string rtf;
-    const auto byteAt = [&utf8](std::size_t at) { return char32_t(static_cast<unsigned char>(utf8[at])); };
+    const auto *const bytes = reinterpret_cast<const unsigned char *>(utf8.data());
     for (std::size_t i = 0; i < utf8.size();) {
-        const char32_t c = byteAt(i);
-        char32_t code = c;
-        std::size_t length = 1;
-        if (c >= 0xF0 && i + 3 < utf8.size()) {
-            code = (c & 0x07u) << 18 | (byteAt(i + 1) & 0x3Fu) << 12 | (byteAt(i + 2) & 0x3Fu) << 6 | (byteAt(i + 3) & 0x3Fu);
-            length = 4;
-        } else if (c >= 0xE0 && i + 2 < utf8.size()) {
-            code = (c & 0x0Fu) << 12 | (byteAt(i + 1) & 0x3Fu) << 6 | (byteAt(i + 2) & 0x3Fu);
-            length = 3;
-        } else if (c >= 0xC0 && i + 1 < utf8.size()) {
-            code = (c & 0x1Fu) << 6 | (byteAt(i + 1) & 0x3Fu);
-            length = 2;
-        }
+        const std::size_t length = utf8CharacterLength(bytes + i, utf8.size() - i);
+        char32_t code = length > 1 ? utf8CodePoint(bytes + i, length) : decodeWindows1252(bytes[i]);
         i += length;
         if (code == '\\' || code == '{' || code == '}') {
             rtf += '\\';

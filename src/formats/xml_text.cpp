@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "office_text.h"
+#include "output/utf8.h"
 
 namespace {
 
@@ -53,11 +54,6 @@ bool isValidCharacter(char32_t c)
            (c >= 0x10000 && c <= 0x10FFFF);
 }
 
-std::size_t utf8Length(char32_t c)
-{
-    return c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
-}
-
 void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
 {
     scanner.textBytes += utf8Length(c);
@@ -74,35 +70,18 @@ void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
 bool readUtf8Byte(XmlScanner &scanner, unsigned char byte, char32_t &completed)
 {
     completed = 0;
-    if (scanner.pendingLeft == 0) {
-        if (byte >= 0xC2 && byte <= 0xDF) {
-            scanner.pending = byte & 0x1Fu;
-            scanner.pendingLeft = 1;
-            scanner.pendingLength = 2;
-        } else if (byte >= 0xE0 && byte <= 0xEF) {
-            scanner.pending = byte & 0x0Fu;
-            scanner.pendingLeft = 2;
-            scanner.pendingLength = 3;
-        } else if (byte >= 0xF0 && byte <= 0xF4) {
-            scanner.pending = byte & 0x07u;
-            scanner.pendingLeft = 3;
-            scanner.pendingLength = 4;
-        } else {
-            return false;
-        }
+    switch (takeUtf8Byte(scanner.pending, scanner.pendingLeft, scanner.pendingLength, byte)) {
+    case Utf8Step::broken:
+        return false;
+    case Utf8Step::more:
         return true;
+    case Utf8Step::complete:
+        break;
     }
-    if ((byte & 0xC0) != 0x80)
+    // A character XML does not allow (U+FFFE, U+FFFF) breaks the text too.
+    if (!isValidCharacter(scanner.pending))
         return false;
-    scanner.pending = scanner.pending << 6 | (byte & 0x3Fu);
-    if (--scanner.pendingLeft > 0)
-        return true;
-    const char32_t c = scanner.pending;
-    // Overlong forms and surrogates are no characters: a character read is
-    // its own shortest form, which gives back its bytes as read.
-    if (utf8Length(c) != scanner.pendingLength || !isValidCharacter(c))
-        return false;
-    completed = c;
+    completed = scanner.pending;
     return true;
 }
 

@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "output_stream.h"
+#include "utf8.h"
 
 // One of the five bytes Windows-1252 leaves unassigned: it is no letter,
 // vowel or mark, and text holds it hardly ever.
@@ -33,19 +34,12 @@ extern OpaqueCharacters opaqueCharacters;
 // Empties the queue, at the start of a conversion.
 void resetOpaqueCharacters();
 
-// The length of the UTF-8 character that begins with `lead`, one of the
-// queue's lead bytes (C2-F4).
-constexpr std::size_t utf8LengthOf(unsigned char lead)
-{
-    return lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-}
-
 // Writes the next queued character at `out`, in one four-byte store whose
 // bytes past the character land in the output slack; returns the position
 // after it.
 inline OutputByte *putOpaqueCharacter(OutputByte *out)
 {
-    const std::size_t length = utf8LengthOf(*opaqueCharacters.next);
+    const std::size_t length = utf8Leads[*opaqueCharacters.next].length;
     std::memcpy(out, opaqueCharacters.next, 4);
     opaqueCharacters.next += length;
     return out + length;

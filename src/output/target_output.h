@@ -14,6 +14,7 @@
 #include "opaque_characters.h"
 #include "output_form.h"
 #include "output_stream.h"
+#include "utf8.h"
 
 // The output bytes of a letter or a decoded byte: the first `length` of
 // `bytes`. Each entry is written whole, its length byte too, in one store,
@@ -27,12 +28,9 @@ struct Utf8Bytes {
 // The UTF-8 form of a code point below U+10000, the only ones written.
 constexpr Utf8Bytes utf8Of(char32_t c)
 {
-    if (c < 0x80)
-        return {{std::uint8_t(c), 0, 0}, 1};
-    if (c < 0x800)
-        return {{std::uint8_t(0xC0 | (c >> 6)), std::uint8_t(0x80 | (c & 0x3F)), 0}, 2};
-    return {{std::uint8_t(0xE0 | (c >> 12)), std::uint8_t(0x80 | ((c >> 6) & 0x3F)), std::uint8_t(0x80 | (c & 0x3F))},
-            3};
+    std::uint8_t bytes[longestUtf8Sequence]{};
+    const auto length = static_cast<std::uint8_t>(encodeUtf8(c, bytes) - bytes);
+    return {{bytes[0], bytes[1], bytes[2]}, length};
 }
 
 // Windows-1252 decoded to UTF-8, one entry per byte (windows_1252.cpp).
