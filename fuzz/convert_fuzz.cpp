@@ -359,7 +359,7 @@ Decoded decodeOnce(std::string_view input, const std::vector<std::string> &fonts
     FromFontRequest request;
     request.fonts = fonts;
     FromFontOutcome outcome;
-    const ConversionResult result = convertFromFont(memorySource(memory), memorySink(output), request, outcome);
+    const ConversionResult result = decodeInput(memorySource(memory), memorySink(output), request, outcome);
     if (!result.succeeded())
         fail("--from-font: memory is read and written without error");
     return {output, result.bytesRead, outcome.refusal};

@@ -155,7 +155,7 @@ TEST(InProcess, FromFontShortcutsChangeNothing)
         FromFontRequest request;
         request.fonts = fonts;
         FromFontOutcome outcome;
-        const ConversionResult result = convertFromFont(memorySource(memory), memorySink(output), request, outcome);
+        const ConversionResult result = decodeInput(memorySource(memory), memorySink(output), request, outcome);
         EXPECT_TRUE(result.succeeded());
         EXPECT_EQ(result.bytesRead, std::int64_t(input.size()));
         EXPECT_EQ(outcome.refusal, "");

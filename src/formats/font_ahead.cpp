@@ -33,12 +33,13 @@ std::ptrdiff_t readAgain(void *context, unsigned char *buffer, std::size_t size,
 
 } // namespace
 
-void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest &request, bool unicode)
+void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest &request, bool unicode,
+                   FontDecoder decode)
 {
     ahead.source = source;
     FromFontRequest fontTable = request;
     fontTable.fontTableOnly = true;
-    ahead.read = convertFromFont({readKeeping, &ahead}, discardingSink(), fontTable, ahead.fonts);
+    ahead.read = convertFromFont({readKeeping, &ahead}, discardingSink(), fontTable, ahead.fonts, decode);
     // The converter copies what comes before the first '|' as it is; a '|'
     // before the font table's end would open a coded region there.
     if (unicode && ahead.fonts.refusal.empty() && ahead.fonts.header.find('|') != std::string::npos) {

@@ -22,11 +22,12 @@ struct FontsAhead {
     ConversionResult read; // how reading it went: a failed read is the run's failure
 };
 
-// Reads the font table of the document that `source` gives, by the reader
-// of --from-font, and settles the fonts that `request` names (or the one
+// Reads the font table of the document that `source` gives, by `decode`,
+// the decoder of --from-font for its kind, and settles the fonts that `request` names (or the one
 // symbol-charset font). With `unicode` (-u --font) a document is refused
 // too where the converter would take its font table for text.
-void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest &request, bool unicode);
+void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest &request, bool unicode,
+                   FontDecoder decode);
 
 // The document again from its first byte: the bytes read ahead, then the
 // rest of the source. `ahead` stays where it is while the source is read.

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "document_kind.h"
-#include "engine/char_io.h"
 #include "engine/state.h"
 
 namespace {
@@ -11,17 +9,14 @@ namespace {
 struct Run {
     const FromFontRequest &request;
     FromFontOutcome &outcome;
+    FontDecoder decode;
 };
 
 void decodeDocument(void *context)
 {
     Run &run = *static_cast<Run *>(context);
     scanStart = clockMs();
-    const UnreadBytes start = lookAhead(documentKindBytes);
-    if (documentKindOf(start.bytes, start.count) == DocumentKind::rtf)
-        run.outcome = decodeFontRtf(run.request);
-    else if (!run.request.fontTableOnly) // a text has no font table
-        decodeFontText();
+    run.outcome = run.decode(run.request);
     scanEnd = clockMs();
 }
 
@@ -74,8 +69,8 @@ std::string symbolFontTaken(const std::string &name, const char *charset)
 }
 
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
-                                 FromFontOutcome &outcome)
+                                 FromFontOutcome &outcome, FontDecoder decode)
 {
-    Run run{request, outcome};
+    Run run{request, outcome, decode};
     return convertWith(source, sink, OutputForm::fontCodes, decodeDocument, &run);
 }

@@ -34,12 +34,17 @@ struct FromFontOutcome {
     std::string rewrittenHeader;
 };
 
-// Decodes the document that `source` gives into `sink`: a text, or an RTF
-// document (by its first bytes, as convertInput decides). What happened to
+// A decoder of one kind of document (a text, an RTF document), run on the
+// engine's input and output streams: what it did with the fonts. With
+// request.fontTableOnly it reads no further than its font table.
+using FontDecoder = FromFontOutcome (*)(const FromFontRequest &request);
+
+// Decodes the document that `source` gives into `sink` by `decode`, the
+// decoder of its kind (input.h, the row's decodeFont). What happened to
 // the bytes, as convertDocument says; what happened to the fonts, in
 // `outcome`.
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
-                                 FromFontOutcome &outcome);
+                                 FromFontOutcome &outcome, FontDecoder decode);
 
 // Font names as every kind of document compares them with the names given
 // on the command line: without the spaces and tabs around them, and with
@@ -60,7 +65,6 @@ std::string symbolFontRefused(bool none, const char *charset, const std::string 
 // The note of the one symbol-charset font taken.
 std::string symbolFontTaken(const std::string &name, const char *charset);
 
-// The parts, one file each, reading the engine's input stream and writing
-// its output stream: a text, and an RTF document.
-void decodeFontText();
+// The decoders, one file each: a text, and an RTF document.
+FromFontOutcome decodeFontText(const FromFontRequest &request);
 FromFontOutcome decodeFontRtf(const FromFontRequest &request);

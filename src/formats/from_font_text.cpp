@@ -36,8 +36,10 @@ void decodeBufferedBytes()
 
 } // namespace
 
-void decodeFontText()
+FromFontOutcome decodeFontText(const FromFontRequest &request)
 {
+    if (request.fontTableOnly) // a text has no font table
+        return {};
     // Each byte becomes at most three: the bound of UTF-8 text output.
     outputForm = OutputForm::utf8Text;
     for (CharValue byte; (byte = readChar()) != endOfInput;) {
@@ -46,4 +48,5 @@ void decodeFontText()
         if (fastPaths)
             decodeBufferedBytes();
     }
+    return {};
 }

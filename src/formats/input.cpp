@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "unicode_font.h"
 
 namespace {
 
@@ -54,60 +55,54 @@ void readStart(StartThenRest &input)
     }
 }
 
-bool startsWith(const StartThenRest &input, const char *signature, std::size_t length)
-{
-    return input.count >= length && std::memcmp(input.start, signature, length) == 0;
-}
+// The kinds of input, in the order in which they bid for a document's
+// first bytes: the signatures of the formats that are no text first, a
+// text last, which takes whatever no other row does.
+constexpr const InputFormat *inputFormats[] = {
+    &pdfDocument,     // "%PDF-"
+    &compoundFile,    // D0 CF 11 E0 A1 B1 1A E1
+    &officeArchive,   // a ZIP archive: "PK" and a local header or an empty archive's end
+    &rtfDocument,     // "{\rtf"
+    &windows1252Text, // anything else
+};
 
-// The whole input in memory, for an archive that cannot be read where it
-// stands (standard input, a pipe): false on a failed read.
-bool readWhole(StartThenRest &input, std::string &whole)
+// The first row that recognises the input among those that have `way`.
+template <typename Way>
+const InputFormat &streamedFormatOf(const StartThenRest &input, Way InputFormat::*way)
 {
-    whole.assign(reinterpret_cast<const char *>(input.start), input.count);
-    input.handed = input.count;
-    unsigned char block[64 * 1024];
-    for (;;) {
-        std::string reason;
-        const std::ptrdiff_t got = readRest(input, block, sizeof block, reason);
-        if (got < 0) {
-            input.failed = true;
-            input.failure = reason;
-            return false;
-        }
-        if (got == 0)
-            return true;
-        whole.append(reinterpret_cast<const char *>(block), std::size_t(got));
-    }
+    for (const InputFormat *format : inputFormats)
+        if (format->*way != nullptr && format->recognises(input.start, input.count))
+            return *format;
+    return windows1252Text;
 }
-
-// An RTF document or a text, its first bytes read, converted as its kind says.
-ConversionResult convertStarted(StartThenRest &input, ByteSink sink, LetterForm letters);
 
 } // namespace
 
-std::string openInput(OpenedInput &input, FileHandle &file)
+bool beginsWith(const unsigned char *start, std::size_t count, std::string_view signature)
 {
-    input.start = StartThenRest{fileSource(file), {}, 0, 0, false, false, {}};
+    return count >= signature.size() && std::memcmp(start, signature.data(), signature.size()) == 0;
+}
+
+const InputFormat &formatOf(const unsigned char *start, std::size_t count)
+{
+    for (const InputFormat *format : inputFormats)
+        if (format->recognises(start, count))
+            return *format;
+    return windows1252Text;
+}
+
+Opening openInput(OpenedInput &input, ByteSource source, FileHandle file, const InputRequest &request)
+{
+    input.start = StartThenRest{source, {}, 0, 0, false, false, {}};
+    input.file = file;
     readStart(input.start);
-    // Binary formats that would be destroyed as text.
-    if (startsWith(input.start, "%PDF-", 5))
-        return "a PDF document, which cannot be converted; convert the document it was made from "
-               "(.docx, .odt or RTF) instead";
-    if (startsWith(input.start, "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8))
-        return "an old Word document (.doc) or an encrypted Office document, which cannot be converted; "
-               "save it as .docx or RTF (without a password) and convert that";
-    if (!looksLikeZip(input.start.start, input.start.count))
-        return {};
-    input.office = true;
-    OfficeArchive &archive = input.archive;
-    if (regularFileSize(file, archive.size)) {
-        archive.file = file;
-    } else {
-        if (!readWhole(input.start, archive.whole))
-            return input.start.failure;
-        archive.size = archive.whole.size();
-    }
-    return openOfficeArchive(archive);
+    input.format = &formatOf(input.start.start, input.start.count);
+    return input.format->open(input, request);
+}
+
+InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, const InputRequest &request)
+{
+    return input.format->convert(input, sink, request);
 }
 
 ByteSource startedSource(OpenedInput &input)
@@ -115,33 +110,46 @@ ByteSource startedSource(OpenedInput &input)
     return {readStartThenRest, &input.start};
 }
 
-InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm letters)
+Opening openStreamed(OpenedInput &input, const InputRequest &request)
 {
-    if (input.office) {
-        OfficeResult office = convertOfficeArchive(input.archive, sink, letters);
-        return {office.conversion, office.refusal};
-    }
-    return {convertStarted(input.start, sink, letters), {}};
+    if (request.fromFont == nullptr)
+        return {};
+    FontsAhead &ahead = input.ahead;
+    readFontsAhead(ahead, startedSource(input), *request.fromFont, request.letters == LetterForm::unicode,
+                   input.format->decodeFont);
+    if (!ahead.read.succeeded())
+        return {Refusal::readFailed, ahead.read.readFailure};
+    if (!ahead.fonts.refusal.empty())
+        return {Refusal::fonts, ahead.fonts.refusal};
+    return {};
+}
+
+InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputRequest &request)
+{
+    const InputFormat &format = *input.format;
+    if (request.fromFont == nullptr)
+        return {format.convertSource(startedSource(input), sink, request.letters), {}, {}};
+    if (request.letters == LetterForm::unicode)
+        return {convertReplacingFont(input.ahead, sink, format.convertSource), {}, input.ahead.fonts.notes};
+    FromFontOutcome fonts;
+    const ConversionResult decoded =
+        convertFromFont(documentAgain(input.ahead), sink, *request.fromFont, fonts, format.decodeFont);
+    return {decoded, {}, fonts.notes};
 }
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
 {
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
-    return convertStarted(input, sink, letters);
+    const InputFormat &format = streamedFormatOf(input, &InputFormat::convertSource);
+    return format.convertSource({readStartThenRest, &input}, sink, letters);
 }
 
-namespace {
-
-ConversionResult convertStarted(StartThenRest &input, ByteSink sink, LetterForm letters)
+ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,
+                             FromFontOutcome &outcome)
 {
-    const DocumentKind kind = documentKindOf(input.start, input.count);
-    const ParagraphEnd paragraphs = kind == DocumentKind::rtf ? ParagraphEnd::rtfPar : ParagraphEnd::lineEnd;
-    const OutputForm form = outputFormFor(kind, letters);
-    if (form != OutputForm::utf8Text)
-        return convertDocument({readStartThenRest, &input}, sink, form, paragraphs);
-    // The UTF-8 text of a text: read as UTF-8 where it is.
-    return convertDocument({readStartThenRest, &input}, sink, form, paragraphs, InputText::utf8);
+    StartThenRest input{source, {}, 0, 0, false, false, {}};
+    readStart(input);
+    const InputFormat &format = streamedFormatOf(input, &InputFormat::decodeFont);
+    return convertFromFont({readStartThenRest, &input}, sink, request, outcome, format.decodeFont);
 }
-
-} // namespace

@@ -1,20 +1,29 @@
-// How a document reaches the engine: its kind decided from its first
-// bytes, then the whole of it, those bytes included, converted in the
-// output form of that kind. Office documents (ZIP archives) go through
-// office_document.h; binary formats that no conversion would leave whole
-// are refused before anything is written.
+// How a document reaches the engine. Each kind of input is a file of its
+// own that defines one row, an InputFormat: how the kind is recognised from
+// the document's first bytes, what must be read or refused before any
+// output is opened, and how the whole of it, those first bytes included,
+// is converted into a sink. The table of rows (input.cpp, beside openInput,
+// which walks it) lets each row bid in turn; the front end asks the row it
+// found and never names a kind. The kinds: a text (text_format.cpp), an RTF
+// document (rtf_format.cpp), a Word or OpenDocument archive
+// (office_format.cpp), and the binary formats that no conversion would
+// leave whole, refused before anything is written (refused_formats.cpp).
 #pragma once
 
 #include <string>
+#include <string_view>
+#include <vector>
 
-#include "document_kind.h"
 #include "engine/conversion.h"
+#include "font_ahead.h"
+#include "from_font.h"
+#include "letter_form.h"
 #include "office_document.h"
+#include "office_fonts.h"
 #include "platform/byte_streams.h"
 
-// The most first bytes any decision looks at: the compound file's signature.
+// The most first bytes any row looks at: the compound file's signature.
 inline constexpr std::size_t signatureBytes = 8;
-static_assert(signatureBytes >= documentKindBytes);
 
 // The document's first bytes, read to decide its kind, handed to the
 // engine before the rest of the source, so that it reads the whole
@@ -30,32 +39,111 @@ struct StartThenRest {
     std::string failure;
 };
 
-// An input read as far as deciding its kind needs, before any output is
-// opened.
-struct OpenedInput {
-    StartThenRest start{};
-    bool office = false;
-    OfficeArchive archive;
+// What the command line asks of a document.
+struct InputRequest {
+    LetterForm letters = LetterForm::fontCodes;
+    // --from-font, or with Unicode letters -u --font; null: the coded
+    // regions are converted.
+    const FromFontRequest *fromFont = nullptr;
 };
 
-// Reads the start of `file` (kept open by the caller while the input is
-// converted) and decides what it is: empty, or why it is refused (a PDF,
-// an old Word document, a ZIP archive that is no office document or is
-// damaged). A failed read is left for the conversion to report.
-std::string openInput(OpenedInput &input, FileHandle &file);
+// Why a document is not converted, found before anything is written; each
+// has its own message.
+enum class Refusal {
+    none,
+    document,   // it cannot be converted: its format, a damaged archive
+    fonts,      // its diacritical font cannot be told (--from-font, -u --font)
+    readFailed, // reading it failed while its fonts were read ahead
+};
+
+struct Opening {
+    Refusal refusal = Refusal::none;
+    std::string reason;
+};
+
+struct InputFormat;
+
+// An input read as far as its row needs before any output is opened.
+struct OpenedInput {
+    const InputFormat *format = nullptr;
+    StartThenRest start{};
+    FileHandle file = noFile; // the regular file it is, where it is one: an archive is read where it stands
+    OfficeArchive archive;    // a Word or OpenDocument document
+    FontsAhead ahead;         // a document read as a stream, its font table read ahead
+    OfficeFonts officeFonts;  // a Word or OpenDocument document's fonts, settled
+    std::vector<std::string> notes; // what will be done with the fonts, one line each
+};
 
 struct InputResult {
     ConversionResult conversion;
-    std::string refusal; // why the document cannot be converted, found while converting it
+    std::string refusal;            // why the document cannot be converted, found while converting it
+    std::vector<std::string> notes; // with --from-font or -u --font: what was done with the fonts
 };
 
-// The opened input as a source, its first bytes first: for a transform of
-// its own (formats/from_font.h) of an input that is no office document.
+// One kind of input.
+struct InputFormat {
+    const char *name; // as a maintainer calls it, for the tests
+    // Whether the document whose first `count` bytes (at most signatureBytes,
+    // fewer where it is shorter) are at `start` is of this kind.
+    bool (*recognises)(const unsigned char *start, std::size_t count);
+    // Reads what must be read before the output is opened, as `request`
+    // asks (an archive's directory, a font table), or refuses the document.
+    Opening (*open)(OpenedInput &input, const InputRequest &request);
+    // Converts the opened input into `sink` as `request` asks.
+    InputResult (*convert)(OpenedInput &input, ByteSink sink, const InputRequest &request);
+    // A kind read as a stream, in either letter form: the document that
+    // `source` gives, from its first byte, converted into `sink`. Null for
+    // the others.
+    ConversionResult (*convertSource)(ByteSource source, ByteSink sink, LetterForm letters);
+    // The decoder of --from-font for a kind read as a stream (from_font.h);
+    // null where the kind is decoded otherwise or cannot be.
+    FontDecoder decodeFont;
+    // Written to standard output only once complete: its conversion can
+    // find it damaged midway, which must leave nothing written there.
+    bool completeBeforeStandardOutput;
+    // Its lines are lines its writer sees, for the warnings' line numbers
+    // (an archive's XML has none a user knows).
+    bool hasLines;
+};
+
+// The rows, each defined in the file of its kind.
+extern const InputFormat pdfDocument, compoundFile, officeArchive, rtfDocument, windows1252Text;
+
+// Whether the `count` first bytes at `start` begin with `signature`: for
+// the rows' recognisers.
+bool beginsWith(const unsigned char *start, std::size_t count, std::string_view signature);
+
+// The row of the document that begins with the `count` bytes at `start`:
+// the first in the table that recognises them (a text takes whatever no
+// other row does).
+const InputFormat &formatOf(const unsigned char *start, std::size_t count);
+
+// Reads the start of the document that `source` gives and opens it as the
+// row that recognises it says. `file` is the regular file that `source`
+// reads, where it is one, else noFile; the caller keeps both while the
+// input is converted. A failed read is left for the conversion to report.
+Opening openInput(OpenedInput &input, ByteSource source, FileHandle file, const InputRequest &request);
+
+// Converts the opened input into `sink`, as its row does.
+InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, const InputRequest &request);
+
+// The opened input as a source, its first bytes first.
 ByteSource startedSource(OpenedInput &input);
 
-// Converts the opened input into `sink`.
-InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, LetterForm letters);
+// The open and convert of the rows read as a stream: with --from-font or
+// -u --font the font table is read ahead by the row's decoder, and the
+// document decoded, or converted by its convertSource with the fonts
+// replaced; otherwise converted by its convertSource.
+Opening openStreamed(OpenedInput &input, const InputRequest &request);
+InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputRequest &request);
 
 // Converts the document that `source` gives into `sink`, its letters in
-// `letters` (document_kind.h); what happened, as convertDocument says.
+// `letters`, by the first row that recognises it among those read as a
+// stream in either letter form (an RTF document, else a text): the
+// conversion in process, for the fuzz target and the tests.
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters);
+
+// The same for --from-font: the document that `source` gives decoded by the
+// first row that recognises it among those that have a decoder.
+ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,
+                             FromFontOutcome &outcome);

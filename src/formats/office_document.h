@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "document_kind.h"
+#include "letter_form.h"
 #include "engine/conversion.h"
 #include "platform/byte_streams.h"
 #include "platform/platform.h"

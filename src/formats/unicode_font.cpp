@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "input.h"
-
 namespace {
 
 // The output held until it holds the font table, which is then written
@@ -56,10 +54,11 @@ std::ptrdiff_t writeSplicing(void *context, const void *bytes, std::size_t size,
 
 } // namespace
 
-ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink)
+ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink,
+                                      ConversionResult (*convert)(ByteSource, ByteSink, LetterForm))
 {
     Splicing splicing{sink, ahead.fonts, {}, ahead.fonts.header.empty()};
-    ConversionResult result = convertInput(documentAgain(ahead), {writeSplicing, &splicing}, LetterForm::unicode);
+    ConversionResult result = convert(documentAgain(ahead), {writeSplicing, &splicing}, LetterForm::unicode);
     std::string reason;
     if (!splicing.through && !writeHeld(splicing, reason) && !result.writeFailed) {
         result.writeFailed = true;

@@ -2,10 +2,7 @@
 
 #include <algorithm>
 
-#include "formats/font_ahead.h"
 #include "formats/input.h"
-#include "formats/office_fonts.h"
-#include "formats/unicode_font.h"
 #include "options.h"
 #include "platform/byte_streams.h"
 #include "platform/platform.h"
@@ -51,10 +48,11 @@ std::vector<std::int64_t> linesOfWarnings(FileHandle input, bool office, LetterF
     if (office || !isRegularFile(input) || !rewindFile(input))
         return {};
     OpenedInput again;
-    if (!openInput(again, input).empty())
+    const InputRequest request{letters, nullptr};
+    if (openInput(again, fileSource(input), input, request).refusal != Refusal::none)
         return {};
     countLinesOfRegions(true);
-    const InputResult counted = convertOpenedInput(again, discardingSink(), letters);
+    const InputResult counted = convertOpenedInput(again, discardingSink(), request);
     countLinesOfRegions(false);
     const RegionWarnings &warnings = counted.conversion.regionWarnings;
     std::vector<std::int64_t> lines;
@@ -91,6 +89,17 @@ void writeWhole(ByteSink sink, const std::string &bytes, ConversionResult &resul
     }
 }
 
+// A document refused before anything is written, with the message of the
+// way it is refused.
+Outcome refused(const std::string &shownInput, const Opening &opening)
+{
+    if (opening.refusal == Refusal::fonts)
+        return {fontRefused, shownInput, opening.reason};
+    if (opening.refusal == Refusal::readFailed)
+        return {readWriteError, shownInput, opening.reason};
+    return openFailed(shownInput, opening.reason);
+}
+
 } // namespace
 
 void printWarnings(const std::string &shownInput, const Outcome &outcome)
@@ -115,39 +124,16 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     FileHandle input = fromStandardInput ? standardInput() : openForReading(inputName);
     if (input == noFile)
         return openFailed(shownInput);
-    // What the input is, decided before the output is touched: a format
-    // that cannot be converted is refused with every file as it was.
+    // What the input is, decided before the output is touched, and, with
+    // --from-font or -u --font, its diacritical font: a document that cannot
+    // be converted is refused with every file as it was.
+    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont};
     OpenedInput opened;
-    const std::string opening = openInput(opened, input);
-    if (!opening.empty()) {
+    const Opening opening = openInput(opened, fileSource(input), input, request);
+    if (opening.refusal != Refusal::none) {
         if (!fromStandardInput)
             closeFile(input);
-        return openFailed(shownInput, opening);
-    }
-    // The diacritical font decided from the font table before the output
-    // is touched, for the same reason.
-    FontsAhead ahead;
-    OfficeFonts officeFonts;
-    if (fromFont != nullptr && opened.office) {
-        const std::string refused = settleOfficeFonts(opened.archive, *fromFont, !unicode, officeFonts, ahead.fonts.notes);
-        if (!refused.empty()) {
-            if (!fromStandardInput)
-                closeFile(input);
-            // A part that cannot be read is refused as the conversion
-            // refuses it, not as a question of fonts.
-            if (officeFonts.unreadable)
-                return openFailed(shownInput, refused);
-            return {fontRefused, shownInput, refused};
-        }
-    } else if (fromFont != nullptr) {
-        readFontsAhead(ahead, startedSource(opened), *fromFont, unicode);
-        if (!ahead.read.succeeded() || !ahead.fonts.refusal.empty()) {
-            if (!fromStandardInput)
-                closeFile(input);
-            if (!ahead.read.succeeded())
-                return {readWriteError, shownInput, ahead.read.readFailure};
-            return {fontRefused, shownInput, ahead.fonts.refusal};
-        }
+        return refused(shownInput, opening);
     }
 
     // A file the program may replace is written beside it under a new name
@@ -171,37 +157,22 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
         return failed;
     }
 
-    FromFontOutcome fonts;
-    ConversionResult result;
-    std::string refusal;
-    // An office document to standard output is assembled whole first, so
-    // that one found damaged on the way leaves nothing written there.
+    // A document that its conversion may find damaged on the way is
+    // assembled whole first for standard output, so that it leaves nothing
+    // written there.
     std::string assembled;
-    const bool assemble = opened.office && toStandardOutput;
-    if (fromFont != nullptr && opened.office) {
-        fonts = ahead.fonts;
-        const OfficeResult converted =
-            convertOfficeFonts(opened.archive, assemble ? memorySink(assembled) : fileSink(output), officeFonts);
-        result = converted.conversion;
-        refusal = converted.refusal;
-    } else if (fromFont != nullptr && unicode) {
-        fonts = ahead.fonts;
-        result = convertReplacingFont(ahead, fileSink(output));
-    } else if (fromFont != nullptr) {
-        result = convertFromFont(documentAgain(ahead), fileSink(output), *fromFont, fonts);
-    } else {
-        const InputResult converted = convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output),
-                                                         unicode ? LetterForm::unicode : LetterForm::fontCodes);
-        result = converted.conversion;
-        refusal = converted.refusal;
-    }
+    const bool assemble = opened.format->completeBeforeStandardOutput && toStandardOutput;
+    const InputResult converted =
+        convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output), request);
+    ConversionResult result = converted.conversion;
+    const std::string &refusal = converted.refusal;
     if (assemble && refusal.empty() && result.succeeded())
         writeWhole(fileSink(output), assembled, result);
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0 && result.succeeded())
         warnings = warningsOf(result.regionWarnings,
-                              linesOfWarnings(input, opened.office, unicode ? LetterForm::unicode : LetterForm::fontCodes));
+                              linesOfWarnings(input, !opened.format->hasLines, request.letters));
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.
@@ -237,7 +208,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     done.bytesRead = result.bytesRead;
     done.elapsedMs = result.elapsedMs;
     done.endedOnWaitingVowel = result.endedOnWaitingVowel;
-    done.notes = fonts.notes;
+    done.notes = converted.notes;
     done.warnings = warnings;
     return done;
 }

@@ -1,0 +1,30 @@
+// An RTF document: it begins with "{\rtf". Its Unicode letters are written
+// as RTF groups; a paragraph ends at \par. --from-font decodes the text set
+// in the diacritical font and replaces its entry in the font table.
+#include "input.h"
+
+namespace {
+
+bool beginsAsRtf(const unsigned char *start, std::size_t count)
+{
+    return beginsWith(start, count, "{\\rtf");
+}
+
+ConversionResult convertRtf(ByteSource source, ByteSink sink, LetterForm letters)
+{
+    const OutputForm form = letters == LetterForm::fontCodes ? OutputForm::fontCodes : OutputForm::rtfGroups;
+    return convertDocument(source, sink, form, ParagraphEnd::rtfPar);
+}
+
+} // namespace
+
+extern const InputFormat rtfDocument = {
+    .name = "RTF",
+    .recognises = beginsAsRtf,
+    .open = openStreamed,
+    .convert = convertStreamed,
+    .convertSource = convertRtf,
+    .decodeFont = decodeFontRtf,
+    .completeBeforeStandardOutput = false,
+    .hasLines = true,
+};
