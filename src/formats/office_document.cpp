@@ -271,17 +271,13 @@ struct ArchiveWriter {
 
 void writeBytes(ArchiveWriter &writer, const void *bytes, std::size_t size)
 {
-    const auto *at = static_cast<const char *>(bytes);
-    while (size > 0 && !writer.failed) {
-        const std::ptrdiff_t done = writer.sink.write(writer.sink.context, at, size, writer.failure);
-        if (done <= 0) {
-            writer.failed = true;
-            return;
-        }
-        at += done;
-        size -= std::size_t(done);
-        writer.written += std::uint64_t(done);
+    if (writer.failed)
+        return;
+    if (!writeAll(writer.sink, bytes, size, writer.failure)) {
+        writer.failed = true;
+        return;
     }
+    writer.written += size;
 }
 
 void writeBytes(ArchiveWriter &writer, const std::string &bytes)

@@ -13,18 +13,6 @@ struct Splicing {
     bool through = false;
 };
 
-bool writeAll(ByteSink sink, const char *bytes, std::size_t size, std::string &reason)
-{
-    while (size > 0) {
-        const std::ptrdiff_t written = sink.write(sink.context, bytes, size, reason);
-        if (written <= 0)
-            return false;
-        bytes += written;
-        size -= std::size_t(written);
-    }
-    return true;
-}
-
 // Writes what is held: the font table replaced where the output begins as
 // the input did (the converter copies everything before the first '|' as
 // it is), as held otherwise.

@@ -76,19 +76,6 @@ std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::v
     return texts;
 }
 
-// All of `bytes` through `sink`; a failure is the result's.
-void writeWhole(ByteSink sink, const std::string &bytes, ConversionResult &result)
-{
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::ptrdiff_t written = sink.write(sink.context, bytes.data() + at, bytes.size() - at, result.writeFailure);
-        if (written <= 0) {
-            result.writeFailed = true;
-            return;
-        }
-        at += std::size_t(written);
-    }
-}
-
 // A document refused before anything is written, with the message of the
 // way it is refused.
 Outcome refused(const std::string &shownInput, const Opening &opening)
@@ -166,8 +153,9 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
         convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output), request);
     ConversionResult result = converted.conversion;
     const std::string &refusal = converted.refusal;
-    if (assemble && refusal.empty() && result.succeeded())
-        writeWhole(fileSink(output), assembled, result);
+    if (assemble && refusal.empty() && result.succeeded() &&
+        !writeAll(fileSink(output), assembled.data(), assembled.size(), result.writeFailure))
+        result.writeFailed = true;
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0 && result.succeeded())

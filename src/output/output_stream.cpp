@@ -13,12 +13,7 @@ bool flushOutput(OutputStream &stream)
     const OutputByte *from = stream.start;
     const OutputByte *to = stream.next;
     stream.next = stream.start;
-    while (from < to && !stream.failed) {
-        const std::ptrdiff_t written = stream.sink.write(stream.sink.context, from, std::size_t(to - from), stream.failure);
-        if (written > 0)
-            from += written;
-        else
-            stream.failed = true;
-    }
+    if (!stream.failed && !writeAll(stream.sink, from, std::size_t(to - from), stream.failure))
+        stream.failed = true;
     return !stream.failed;
 }

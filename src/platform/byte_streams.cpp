@@ -44,6 +44,19 @@ std::ptrdiff_t discard(void *, const void *, std::size_t size, std::string &)
 
 } // namespace
 
+bool writeAll(ByteSink sink, const void *bytes, std::size_t size, std::string &reason)
+{
+    const auto *at = static_cast<const unsigned char *>(bytes);
+    while (size > 0) {
+        const std::ptrdiff_t written = sink.write(sink.context, at, size, reason);
+        if (written <= 0)
+            return false;
+        at += written;
+        size -= std::size_t(written);
+    }
+    return true;
+}
+
 ByteSource fileSource(FileHandle &file)
 {
     return {readFile, &file};

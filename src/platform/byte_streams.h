@@ -24,6 +24,12 @@ struct ByteSink {
     void *context;
 };
 
+// Writes all `size` bytes at `bytes` through `sink`, in as many writes as
+// it takes (a sink may take fewer than it is handed); false at the first
+// that fails, its reason in `reason`. The one loop that writes a whole
+// buffer, for every writer of the program.
+bool writeAll(ByteSink sink, const void *bytes, std::size_t size, std::string &reason);
+
 // An open file, read or written where it stands; the caller keeps the
 // handle, opens and closes it.
 ByteSource fileSource(FileHandle &file);
