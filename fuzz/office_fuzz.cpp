@@ -4,7 +4,9 @@
 //   1  the XML of word/document.xml, in an archive of its own
 //   2  the XML of an OpenDocument text's content.xml, likewise
 // and its lowest bit above those the output form; the next choose the
-// conversion: the engine's, --from-font, or -u --font (the parts beside the
+// conversion: the engine's, --from-font, or -u --font; the bit above them
+// writes the fuzzed part in UTF-16, with its byte-order mark, which every
+// conversion must refuse (the parts beside the
 // fuzzed one declare the diacritical font Pradix, the one symbol-charset
 // font, and make it the default font, so that its text is decoded). Every input is refused or
 // converted; a converted document must be a sound archive (its directory
@@ -180,10 +182,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 {
     if (size == 0)
         return 0;
-    const std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
+    std::string rest(reinterpret_cast<const char *>(data) + 1, size - 1);
     const unsigned mode = data[0] % 3;
     const LetterForm letters = (data[0] / 3) % 2 != 0 ? LetterForm::unicode : LetterForm::fontCodes;
     const Way way = Way((data[0] / 6) % 3);
+    const bool utf16 = mode != 0 && (data[0] / 18) % 2 != 0;
+    if (utf16) {
+        std::string wide = "\xFF\xFE";
+        for (const char c : rest)
+            wide += std::string{c, '\0'};
+        rest = wide;
+    }
     std::string input = rest;
     if (mode == 1)
         input = storedArchive({"[Content_Types].xml", "word/fontTable.xml", "word/styles.xml", "word/document.xml"},
@@ -203,6 +212,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                "style:font-name=\"Pradix\"/></style:default-style></office:styles></office:document-styles>"});
 
     const Converted first = convert(input, letters, way);
+    if (utf16 && !first.refused)
+        fail("a part in UTF-16 is refused");
     if (first.refused)
         return 0;
     // A document reported converted is a sound archive of the same members.

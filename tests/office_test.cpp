@@ -299,6 +299,17 @@ const std::vector<PartCase> &partCases()
         {"BackslashTakesNothing", false, {}, "<w:t>|a\\aa| \\'e9</w:t>", "<w:t>a\\" + code(224) + " \\'e9</w:t>"},
         {"SpaceAtTheEdgeGetsPreserve", false, {}, "<w:r><w:t>|_ |x</w:t></w:r><w:r><w:t xml:space=\"preserve\">| |</w:t></w:r>",
          "<w:r><w:t xml:space=\"preserve\"> x</w:t></w:r><w:r><w:t xml:space=\"preserve\"> </w:t></w:r>"},
+        // However long the start tag: its attributes held whole would be
+        // more than the scanner keeps of it.
+        {"LongStartTagGetsPreserve", false, {}, "<w:r><w:t w:x=\"" + std::string(600, 'y') + "\">|_ |x</w:t></w:r>",
+         "<w:r><w:t w:x=\"" + std::string(600, 'y') + "\" xml:space=\"preserve\"> x</w:t></w:r>"},
+        {"LongStartTagWithPreserve", false, {}, "<w:r><w:t w:x=\"" + std::string(600, 'y') + "\" xml:space=\"preserve\">|_ |x</w:t></w:r>",
+         "<w:r><w:t w:x=\"" + std::string(600, 'y') + "\" xml:space=\"preserve\"> x</w:t></w:r>"},
+        // A reader takes a raw CR LF (or CR) as one line feed, and a
+        // reference as a carriage return: each is written back as it was.
+        {"CarriageReturnsAsTheyWereRead", false, {}, "<w:t>|aa\r\naa|\rb&#13;\nc<![CDATA[\r\n\r]]></w:t>",
+         "<w:t>" + code(224) + "\r\n" + code(224) + "\rb&#13;\nc\r\n\r</w:t>"},
+        {"OpenDocumentCarriageReturns", true, {"-u"}, "<text:p>|aa|\r\n&#13;\n</text:p>", "<text:p>\xC4\x81\r\n&#13;\n</text:p>"},
         {"PartEndsOnAWaitingVowel", false, {}, "<w:t>|ka</w:t>", "<w:t>ka</w:t>"},
         {"Unicode", false, {"-u"}, "<w:r><w:t>|k.r</w:t></w:r><w:r><w:t>.s.naa| é |«|</w:t></w:r>",
          "<w:r><w:t>k\xE1\xB9\x9B</w:t></w:r><w:r><w:t>\xE1\xB9\xA3\xE1\xB9\x87\xC4\x81 \xC3\xA9 \xC2\xAB</w:t></w:r>"},
@@ -486,6 +497,20 @@ std::string withByte(std::string bytes, std::size_t at, char value)
     return bytes;
 }
 
+// The text in UTF-16 (ASCII and Latin-1 alone), with its byte-order mark,
+// little-endian or big-endian.
+std::string utf16(const std::string &text, bool littleEndian)
+{
+    std::string out = littleEndian ? "\xFF\xFE" : "\xFE\xFF";
+    for (const char c : text) {
+        const char high = '\0';
+        out += littleEndian ? std::string{c, high} : std::string{high, c};
+    }
+    return out;
+}
+
+const std::string inUtf16 = "is in UTF-16: save the document again from Word or LibreOffice";
+
 struct RefusalCase {
     const char *name;
     std::string input;
@@ -524,6 +549,14 @@ const std::vector<RefusalCase> &refusalCases()
         {"OtherEntity", part("<w:t>|aa|&nbsp;</w:t>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"EntityInAnAttribute", part("<w:p w:x=\"&ent;\"/>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"NotUtf8", part("<w:t>caf\xE9</w:t>"), xml + "is not UTF-8 text"},
+        // A part in another encoding, by its byte-order mark or its
+        // declaration, in either kind of document.
+        {"Utf16", part(utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:t>|aa|</w:t>", true)), xml + inUtf16},
+        {"Utf16BigEndianWithoutMark", part(utf16("<?xml version=\"1.0\"?><w:t>|aa|</w:t>", false).substr(2)), xml + inUtf16},
+        {"OpenDocumentUtf16", zipOf({{"mimetype", odtType, false}, {"content.xml", utf16(odtStart + "<text:p>|aa|</text:p>" + odtEnd, true)}}),
+         "content.xml " + inUtf16},
+        {"DeclaredLatin1", part("\xEF\xBB\xBF<?xml version='1.0' encoding = 'ISO-8859-1'?><w:t>|aa|</w:t>"),
+         xml + "is in ISO-8859-1: save the document again from Word or LibreOffice"},
     };
     return rows;
 }

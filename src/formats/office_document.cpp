@@ -403,6 +403,97 @@ std::ptrdiff_t readContent(MemberReader &reader, unsigned char *buffer, std::siz
     }
 }
 
+// The encodings that a part's first bytes give away by their byte-order
+// mark or by the zeros of "<?" written in two or four bytes a character.
+struct EncodingMark {
+    std::string_view bytes;
+    const char *encoding;
+};
+constexpr EncodingMark encodingMarks[] = {
+    {{"\x00\x00\xFE\xFF", 4}, "UTF-32"},
+    {{"\xFF\xFE\x00\x00", 4}, "UTF-32"},
+    {{"\x00\x00\x00<", 4},     "UTF-32"},
+    {{"<\x00\x00\x00", 4},     "UTF-32"},
+    {{"\xFE\xFF", 2},           "UTF-16"},
+    {{"\xFF\xFE", 2},           "UTF-16"},
+    {{"\x00<\x00?", 4},         "UTF-16"},
+    {{"<\x00?\x00", 4},         "UTF-16"},
+};
+
+// Room for the XML declaration at a part's start, with its pseudo-attributes.
+constexpr std::size_t declarationRoom = 512;
+
+bool isDeclarationSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The encoding a part's first bytes say it is in, where that is not UTF-8
+// (the converted text is written as UTF-8, and a reader would take it in
+// the encoding declared): empty where they say UTF-8 or nothing.
+std::string foreignEncoding(std::string_view start)
+{
+    for (const EncodingMark &mark : encodingMarks)
+        if (start.substr(0, mark.bytes.size()) == mark.bytes)
+            return mark.encoding;
+    if (start.substr(0, 3) == "\xEF\xBB\xBF")
+        start.remove_prefix(3);
+    if (start.size() < 6 || start.substr(0, 5) != "<?xml" || !isDeclarationSpace(start[5]))
+        return {};
+    const std::string_view declaration = start.substr(0, start.find("?>"));
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos)
+        return {};
+    at += std::strlen("encoding");
+    while (at < declaration.size() && (isDeclarationSpace(declaration[at]) || declaration[at] == '='))
+        ++at;
+    if (at == declaration.size() || (declaration[at] != '"' && declaration[at] != '\''))
+        return {};
+    const std::size_t end = declaration.find(declaration[at], at + 1);
+    std::string name(declaration.substr(at + 1, end == std::string_view::npos ? 0 : end - at - 1));
+    std::string upper = name;
+    for (char &c : upper)
+        c = c >= 'a' && c <= 'z' ? char(c - 32) : c;
+    if (upper == "UTF-8" || upper == "UTF8")
+        return {};
+    // An encoding's name is letters, digits and . _ - (XML's EncName).
+    const bool named = !name.empty() && name.size() <= 40 && std::all_of(name.begin(), name.end(), [](char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+               c == '-';
+    });
+    return named ? name : "an encoding other than UTF-8";
+}
+
+// The first bytes of a part's XML, as many as its declaration may take
+// (fewer only where the part is that short), read into `buffer` (blockSize
+// bytes): the count, -1 on a fault, a part in another encoding than UTF-8
+// included.
+std::ptrdiff_t readXmlStart(MemberReader &reader, unsigned char *buffer)
+{
+    std::size_t count = 0;
+    while (count < declarationRoom) {
+        const std::ptrdiff_t got = readContent(reader, buffer + count, blockSize - count);
+        if (got < 0)
+            return -1;
+        if (got == 0)
+            break;
+        count += std::size_t(got);
+    }
+    const std::string encoding = foreignEncoding({reinterpret_cast<const char *>(buffer), count});
+    if (!encoding.empty()) {
+        reader.fault = reader.member->name + " is in " + encoding + ": save the document again from Word or LibreOffice";
+        return -1;
+    }
+    return std::ptrdiff_t(count);
+}
+
+// Up to a block of a part's XML, as readContent gives it; its first bytes
+// checked to be UTF-8.
+std::ptrdiff_t readXml(MemberReader &reader, unsigned char *buffer)
+{
+    return reader.size == 0 ? readXmlStart(reader, buffer) : readContent(reader, buffer, blockSize);
+}
+
 // A member that holds no text: its records and data copied as they stand,
 // its content read on the way to check it.
 bool copyMember(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result)
@@ -609,7 +700,7 @@ void beginPiece(PartPipeline &part)
 
 bool inflateMore(PartPipeline &part)
 {
-    const std::ptrdiff_t got = readContent(part.reader, part.xml, blockSize);
+    const std::ptrdiff_t got = readXml(part.reader, part.xml);
     if (got < 0) {
         part.fault = part.reader.fault;
         return false;
@@ -786,7 +877,7 @@ bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, Archi
         return false;
     part->filter = filter;
     std::ptrdiff_t got;
-    while (part->fault.empty() && !writer.failed && (got = readContent(part->reader, part->xml, blockSize)) > 0)
+    while (part->fault.empty() && !writer.failed && (got = readXml(part->reader, part->xml)) > 0)
         filterBytes(*part, part->xml, std::size_t(got), false);
     if (part->fault.empty() && part->reader.fault.empty() && part->reader.readFailure.empty())
         filterBytes(*part, nullptr, 0, true);
@@ -904,7 +995,7 @@ std::string readMemberContent(const OfficeArchive &archive, const std::string &n
             return reader->fault;
         auto block = std::make_unique<unsigned char[]>(blockSize);
         std::ptrdiff_t got;
-        while ((got = readContent(*reader, block.get(), blockSize)) > 0)
+        while ((got = readXml(*reader, block.get())) > 0)
             if (!take(context, block.get(), std::size_t(got)))
                 return {};
         if (got < 0)

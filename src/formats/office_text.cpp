@@ -158,6 +158,14 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
             i += construct.ofCharacter ? construct.length : 1;
         } else if (byte == pieceFiller) {
             ++i;
+        } else if (byte == rawReturn) {
+            if (i + 1 == count && !ended)
+                break;
+            if (i + 1 < count && at[i + 1] == '\r') {
+                text += '\r';
+                ++i;
+            }
+            ++i;
         } else if (byte >= 0x80 && reader.bytes == ConvertedBytes::windows1252) {
             appendWindows1252(byte, text);
             ++i;

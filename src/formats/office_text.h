@@ -27,6 +27,12 @@ inline constexpr std::size_t longestEncodedCharacter = 10;
 inline constexpr std::size_t escapeLookahead = 14;
 inline constexpr unsigned char pieceFiller = 0x01;
 
+// A carriage return that stands as itself in the XML, not as a reference,
+// is handed over after this byte (which no XML text holds and the engine
+// copies in every state): the read-back writes it raw again, where a
+// reference would be taken as a carriage return of the text.
+inline constexpr unsigned char rawReturn = 0x02;
+
 // Appends the UTF-8 form of `c` to `text`.
 void appendUtf8(char32_t c, std::string &text);
 

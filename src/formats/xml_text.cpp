@@ -28,6 +28,7 @@ enum State : std::uint8_t {
 constexpr std::size_t longestName = 32;
 constexpr std::size_t longestReference = 10; // "#x10FFFF" and its like
 constexpr std::size_t longestTextTag = 512;
+constexpr std::string_view spaceName = "xml:space";
 // A reader of tags holds each one whole: a tag longer than this is refused
 // rather than held, as no writer makes one.
 constexpr std::size_t longestTag = 4 * 1024 * 1024;
@@ -36,7 +37,7 @@ constexpr std::size_t none = std::string::npos;
 const char *const notUtf8 = "is not UTF-8 text";
 const char *const foreignEntity = "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)";
 
-bool holdsText(const XmlScanner &scanner, std::string_view name)
+[[gnu::always_inline]] inline bool holdsText(const XmlScanner &scanner, std::string_view name)
 {
     if (scanner.elements == TextElements::wordRuns)
         return name == "w:t" || name == "w:delText";
@@ -63,6 +64,21 @@ void writeText(XmlScanner &scanner, char32_t c, unsigned char *&text)
         scanner.escapeStart = start;
         scanner.escapeEnd = text;
     }
+}
+
+// The bytes below this one are control characters that the text's plain
+// runs leave to writeByteOfText (a tab and a line feed are none of them).
+constexpr unsigned char firstPlainControl = '\r' + 1;
+
+// An ASCII byte of text as it stands in the XML. A carriage return read as
+// itself, not as a reference, goes with the sign that it was raw: a reader
+// takes it (with a line feed after it) as a line feed, and it is written
+// back as it was read.
+void writeByteOfText(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
+{
+    if (byte == '\r')
+        *text++ = rawReturn;
+    writeText(scanner, byte, text);
 }
 
 // A byte of UTF-8 above ASCII in text; false where it breaks the encoding.
@@ -96,6 +112,17 @@ bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
     return true;
 }
 
+// A text element's start tag is kept to find an xml:space in it; of a long
+// one only what that needs: the name once found, or the bytes that may
+// begin it.
+void shortenTextTag(XmlScanner &scanner)
+{
+    if (scanner.tag.find(spaceName) != std::string::npos)
+        scanner.tag = spaceName;
+    else
+        scanner.tag.erase(0, longestTextTag - (spaceName.size() - 1));
+}
+
 // A start tag has been read up to its '>', which goes next into `markup`.
 void startTagEnded(XmlScanner &scanner, const std::string &markup)
 {
@@ -106,7 +133,7 @@ void startTagEnded(XmlScanner &scanner, const std::string &markup)
         return;
     scanner.textDepth = scanner.depth;
     scanner.textElementBegan = true;
-    const bool hasSpace = scanner.tag.size() >= longestTextTag || scanner.tag.find("xml:space") != std::string::npos;
+    const bool hasSpace = scanner.tag.find(spaceName) != std::string::npos;
     scanner.spaceAttributeAt =
         scanner.elements == TextElements::wordRuns && !hasSpace ? markup.size() : std::string::npos;
 }
@@ -218,8 +245,11 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
     case attributes:
         if constexpr (heldTag)
             noteAttributeByte(scanner, byte);
-        else if (!scanner.tag.empty() && scanner.tag.size() < longestTextTag)
+        else if (!scanner.tag.empty()) {
+            if (scanner.tag.size() == longestTextTag)
+                shortenTextTag(scanner);
             scanner.tag += static_cast<char>(byte);
+        }
         if (scanner.quote != 0) {
             if (byte == scanner.quote)
                 scanner.quote = 0;
@@ -342,7 +372,7 @@ bool readCdataText(XmlScanner &scanner, unsigned char byte, unsigned char *&text
     }
     for (; scanner.matched > 0; --scanner.matched)
         writeText(scanner, ']', text);
-    writeText(scanner, byte, text);
+    writeByteOfText(scanner, byte, text);
     return true;
 }
 
@@ -517,11 +547,14 @@ ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned c
             const unsigned char *run = in;
             const std::size_t room = std::size_t(textEnd - text) - longestEncodedCharacter + 1;
             const unsigned char *runEnd = in + std::min<std::size_t>(std::size_t(end - in), room);
-            while (run < runEnd && *run != '<' && *run != '&' && *run != '\\' && *run < 0x80)
+            // One compare keeps out both the bytes above ASCII and the
+            // control characters, a carriage return among them.
+            while (run < runEnd && *run != '<' && *run != '&' && *run != '\\' &&
+                   static_cast<unsigned char>(*run - firstPlainControl) < 0x80 - firstPlainControl)
                 ++run;
-            if (run == in) { // a backslash
+            if (run == in) { // a backslash or a control character
                 ++in;
-                writeText(scanner, '\\', text);
+                writeByteOfText(scanner, byte, text);
                 continue;
             }
             std::memcpy(text, in, std::size_t(run - in));
