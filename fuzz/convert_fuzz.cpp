@@ -34,6 +34,7 @@ struct Conversion {
     bool endedAfterVowel;
     bool warnedNeverClosed; // among the warnings: a region the input ends in
     bool warningsAllKept;   // no more warnings than are kept, so the one above would be among them
+    std::vector<std::int64_t> warnedLines; // the line of each warning kept
 };
 
 enum class Output { fontCodes, unicode };
@@ -48,10 +49,20 @@ Conversion convertOnce(std::string_view input, Output form)
         fail("memory is read and written without error");
     const RegionWarnings &warnings = result.regionWarnings;
     bool neverClosed = false;
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i)
-        neverClosed = neverClosed || warnings.kept[i].kind == RegionWarning::neverClosed;
+    std::vector<std::int64_t> lines;
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i) {
+        const RegionWarning &warning = warnings.kept[i];
+        neverClosed = neverClosed || warning.kind == RegionWarning::neverClosed;
+        lines.push_back(warning.line);
+        // In font codes the engine reads the input's own bytes: a warning
+        // names the line of the '|' it keeps the place of.
+        if (form == Output::fontCodes &&
+            (warning.openedAt < 0 || std::size_t(warning.openedAt) >= input.size() || input[std::size_t(warning.openedAt)] != '|' ||
+             warning.line != 1 + std::count(input.begin(), input.begin() + warning.openedAt, '\n')))
+            fail("a warning names the line of its region's bar");
+    }
     return {output, result.bytesRead, result.endedOnWaitingVowel, neverClosed,
-            warnings.count <= std::int64_t(keptRegionWarnings)};
+            warnings.count <= std::int64_t(keptRegionWarnings), lines};
 }
 
 // Every conversion runs twice: with the shortcuts that decide runs of bytes
@@ -64,7 +75,8 @@ Conversion convert(std::string_view input, Output form = Output::fontCodes)
     const Conversion slow = convertOnce(input, form);
     useFastPaths(true);
     if (slow.output != fast.output || slow.count != fast.count || slow.endedAfterVowel != fast.endedAfterVowel ||
-        slow.warnedNeverClosed != fast.warnedNeverClosed || slow.warningsAllKept != fast.warningsAllKept)
+        slow.warnedNeverClosed != fast.warnedNeverClosed || slow.warningsAllKept != fast.warningsAllKept ||
+        slow.warnedLines != fast.warnedLines)
         fail(form == Output::unicode ? "the shortcuts change nothing in Unicode output"
                                      : "the shortcuts change nothing in font codes");
     return fast;

@@ -2,7 +2,8 @@
 // patterns' own statement against each table (copy_stops.h); this runs the
 // copy itself, the SSE2 one or the word one as built, so that a comparison
 // of the copy out of line with that statement is found too, and the chunk
-// decoder of UTF-8 text output, whose patterns are its own.
+// decoder of UTF-8 text output, whose patterns are its own; and each way
+// of counting the line ends that the machine runs, against the plain count.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,9 +13,11 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "engine/char_io.h"
 #include "engine/plain_copy_utf8.h"
+#include "engine/region_warnings.h"
 
 namespace {
 
@@ -303,5 +306,33 @@ TEST(CopyStops, TheShortCheckOfUtf8ChunksDecidesAsTheWholeCheck)
     EXPECT_EQ(failures, 0u);
 }
 #endif
+
+// Every length up to past two rounds of the widest way, from every place
+// of a chunk, over bytes dense in line ends and in their neighbours (0x0A
+// with bits added, 0x8A) and over runs of line ends long enough to fill a
+// byte counter to its brim.
+TEST(CopyStops, EachWayOfCountingLineEndsCountsThem)
+{
+    std::mt19937 random(7);
+    std::vector<unsigned char> bytes(40000);
+    const unsigned char near[] = {'\n', '\n', 0x0B, 0x8A, 0x2A, 0x00, 0xFF, 'x'};
+    for (unsigned char &byte : bytes)
+        byte = near[random() % std::size(near)];
+    std::fill(bytes.begin() + 20000, bytes.begin() + 30000, '\n');
+    for (const LineEndCount way : {LineEndCount::words, LineEndCount::sse2, LineEndCount::avx2}) {
+        if (!lineEndCountRuns(way))
+            continue;
+        for (std::size_t from = 0; from < 40; ++from)
+            for (std::size_t length = 0; length < 1200; length += 1 + length / 64) {
+                const unsigned char *const start = bytes.data() + from;
+                EXPECT_EQ(countLineEndsBy(way, start, start + length), std::count(start, start + length, '\n'))
+                    << "way " << int(way) << " from " << from << " length " << length;
+            }
+        EXPECT_EQ(countLineEndsBy(way, bytes.data(), bytes.data() + bytes.size()),
+                  std::count(bytes.begin(), bytes.end(), '\n'));
+        EXPECT_EQ(countLineEndsBy(way, bytes.data() + 20000, bytes.data() + 30000), 10000);
+    }
+    EXPECT_EQ(countLineEnds(bytes.data() + 3, bytes.data() + bytes.size()), std::count(bytes.begin() + 3, bytes.end(), '\n'));
+}
 
 } // namespace

@@ -5,10 +5,12 @@
 // and windows_test.cpp.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <set>
 
 #include "command_lines.h"
+#include "engine/stream.h"
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
 #include "run_tivlar.h"
@@ -44,6 +46,22 @@ const std::vector<CommandLineCase> &commandLines()
     const std::string twoSymbolFontsListed = "Pradix (\\f0), Symbol (\\f1)";
     const std::string barInFontTable = "{\\rtf1{\\fonttbl{\\f0 Pradix;}{\\f1 A|B;}}\\f0 |aa|}";
     const std::string fiveOpen = "|a\n|\n|b\n|\n|c\n|\n|d\n|\n|e\n|\n";
+    // Three buffers' worth of lines (a file's reads fill the buffer), the
+    // last ending in the CR of a CR LF whose LF begins the fourth, a region
+    // opening right after it that runs over the next line end, and one
+    // opened on the line after that, never closed.
+    std::string manyBuffers;
+    while (manyBuffers.size() < 3 * inputBufferSize - 1)
+        manyBuffers += manyBuffers.size() % 7 == 0 ? '\n' : 'x';
+    manyBuffers.resize(3 * inputBufferSize - 1);
+    const std::string manyBuffersOut = manyBuffers + "\r\na\nb\n";
+    const long long crLfLine = std::count(manyBuffers.begin(), manyBuffers.end(), '\n') + 2;
+    manyBuffers += "\r\n|a\n||b\n";
+    const auto manyBuffersWarned = [crLfLine](const std::string &name) {
+        return "tivlar: " + name + ": a coded region opened on line " + std::to_string(crLfLine) +
+               " runs over a paragraph end\ntivlar: " + name + ": a coded region opened on line " +
+               std::to_string(crLfLine + 1) + " is never closed\n";
+    };
 
     // A folder of three files and an output folder, before and after.
     const Contents threeFiles = {{"in", "<folder>"}, {"in/a.rtf", "|aa|"}, {"in/b.rtf", "|k.r.s.naa|"}, {"in/c.rtf", "x"}, {"out", "<folder>"}};
@@ -170,7 +188,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"EmptyStandardInput", {}, {"-", "-"}, "", "", banner + report(0), 0, {}},
         {"QuietStandardStreams", {}, {"-q", "-", "-"}, "x|oo|\\'e9", "x\xBA\\'82", "", 0, {}},
         {"MissingInputToStandardOutput", {}, {"missing", "-"}, "", "", banner + openError + "tivlar: missing: No such file or directory\n", 1, {}},
-        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner + "tivlar: standard input: a coded region" + placeInStandardInput(1) + " is never closed\n", 0, {}},
+        {"EarlyEndToStandardOutput", {}, {"-", "-"}, "|e", "e", banner + "tivlar: standard input: a coded region opened on line 1 is never closed\n", 0, {}},
         // Every byte through the standard streams as through files.
         {"LineEndsFromStandardInput", {}, {"-", "out"}, lineEnds, banner + report(lineEndsCount), "", 0, {{"out", lineEndsConverted}}},
         {"LineEndsToStandardOutput", {{"in", lineEnds}}, {"in", "-"}, "", "", banner + report(lineEndsCount), 0, {{"in", lineEnds}, {"doc", lineEndsConverted}}, outputTo("doc")},
@@ -200,7 +218,10 @@ const std::vector<CommandLineCase> &commandLines()
         // the file: the line is still the file's.
         {"WarnInUtf8TextNamesItsLine", {{"in", "caf\xC3\xA9 \xE2\x80\x94 |\xE2\x80\x9Csiva| \xE2\x86\x92\n|x\n"}}, {"-u", "in", "out"}, "", banner + report(27), "tivlar: in: a coded region opened on line 2 is never closed\n", 0, {{"in", "caf\xC3\xA9 \xE2\x80\x94 |\xE2\x80\x9Csiva| \xE2\x86\x92\n|x\n"}, {"out", "caf\xC3\xA9 \xE2\x80\x94 \xC5\x9Biva \xE2\x86\x92\nx\n"}}},
         {"WarnNotWhenQuiet", {{"in", fiveOpen}}, {"-q", "in", "out"}, "", "", "", 0, {{"in", fiveOpen}, {"out", "a\n\nb\n\nc\n\nd\n\ne\n\n"}}},
-        {"WarnFromStandardInput", {}, {"-", "out"}, "x\n|a\n|", banner + report(6), "tivlar: standard input: a coded region" + placeInStandardInput(2) + " runs over a paragraph end\n", 0, {{"out", "x\na\n"}}},
+        {"WarnFromStandardInput", {}, {"-", "out"}, "x\n|a\n|", banner + report(6), "tivlar: standard input: a coded region opened on line 2 runs over a paragraph end\n", 0, {{"out", "x\na\n"}}},
+        {"WarnFromStandardInputFile", {{"in", "x\n|a\n|"}}, {"-", "out"}, "", banner + report(6), "tivlar: standard input: a coded region opened on line 2 runs over a paragraph end\n", 0, {{"in", "x\n|a\n|"}, {"out", "x\na\n"}}, inputFrom("in")},
+        {"WarnAfterManyBuffers", {{"in", manyBuffers}}, {"in", "out"}, "", banner + report(long(manyBuffers.size())), manyBuffersWarned("in"), 0, {{"in", manyBuffers}, {"out", manyBuffersOut}}},
+        {"WarnAfterManyBuffersFromAPipe", {}, {"-", "out"}, manyBuffers, banner + report(long(manyBuffers.size())), manyBuffersWarned("standard input"), 0, {{"out", manyBuffersOut}}},
         {"WarnInAnOutputFolder", {{"in", "|a\n|"}, {"out", "<folder>"}}, {"-d", "out", "in"}, "", banner, "tivlar: in: a coded region opened on line 1 runs over a paragraph end\nin: 4 characters\n1 converted, 0 failed\n", 0, {{"in", "|a\n|"}, {"out", "<folder>"}, {"out/in", "a\n"}}},
 
         // Many files into one folder, each under its own name.

@@ -216,6 +216,84 @@ TEST(InProcess, Utf8TextAlikeHoweverReadsCutIt)
     }
 }
 
+// Documents with bars that do not pair up late in them, after many lines:
+// a text of CR LF lines with regions right after a line end, one over a
+// line end and one it ends in; the same as RTF, whose paragraphs end at
+// \par; a UTF-8 text.
+std::vector<Document> warnedDocuments()
+{
+    std::string text, rtf = "{\\rtf1 ", utf8;
+    for (int i = 0; i < 400; ++i) {
+        text += i % 50 == 7 ? "\r\n|a\r\nb| x" : "x |aa| y\r\n";
+        rtf += i % 50 == 7 ? "\r\n|a\\par\r\nb| x" : "x |aa| y\\line\r\n";
+        utf8 += i % 50 == 7 ? "\n|\xC3\xA2\n\xE2\x86\x92|" : "caf\xC3\xA9 |aa| \xE2\x86\x92\r\n";
+    }
+    return {{"text", text + "\r\n|k.r"}, {"rtf", rtf + "\r\n|k.r}"}, {"utf8", utf8 + "\n|\xC3\xA2"}};
+}
+
+// What a conversion warned of: each kept warning's kind and line, and how
+// many there were. (Where the engine decodes UTF-8 in place, the offset it
+// keeps of a '|' is not the document's.)
+std::string warningsOf(const ConversionResult &result)
+{
+    const RegionWarnings &warnings = result.regionWarnings;
+    std::string listed = std::to_string(warnings.count) + " warnings:";
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i)
+        listed += " " + std::to_string(warnings.kept[i].kind) + " on line " + std::to_string(warnings.kept[i].line);
+    return listed;
+}
+
+ConversionResult convertInReads(const std::string &document, std::size_t most, LetterForm letters)
+{
+    Trickle trickle{document, most};
+    std::string output;
+    return convertInput({readTrickle, &trickle}, memorySink(output), letters);
+}
+
+// The one conversion counts the line each warned region opened on, however
+// the reads of its source cut the lines (a CR LF cut between two, a region
+// opening right after one, a region open across them), with the shortcuts
+// and without, in both forms; in font codes, where the engine reads the
+// document's own bytes, the line is one more than the line ends before the
+// region's '|'.
+TEST(InProcess, WarningsNameTheirLinesHoweverReadsCutThem)
+{
+    for (const Document &document : warnedDocuments()) {
+        for (const LetterForm letters : {LetterForm::fontCodes, LetterForm::unicode}) {
+            const ConversionResult whole = convertInReads(document.bytes, document.bytes.size(), letters);
+            ASSERT_EQ(whole.regionWarnings.count, 9) << document.name;
+            if (letters == LetterForm::fontCodes) {
+                for (const RegionWarning &warning : whole.regionWarnings.kept) {
+                    const auto bar = document.bytes.begin() + warning.openedAt;
+                    EXPECT_EQ(*bar, '|') << document.name;
+                    EXPECT_EQ(warning.line, 1 + std::count(document.bytes.begin(), bar, '\n')) << document.name;
+                }
+            }
+            for (const std::size_t most : std::initializer_list<std::size_t>{1, 2, 3, 5, 13, 1000}) {
+                for (const bool fast : {true, false}) {
+                    useFastPaths(fast);
+                    const ConversionResult cut = convertInReads(document.bytes, most, letters);
+                    useFastPaths(true);
+                    EXPECT_EQ(warningsOf(cut), warningsOf(whole)) << document.name << " in reads of " << most;
+                }
+            }
+        }
+    }
+}
+
+// The lines start afresh with each conversion: a document converted again
+// after others that leave lines counted and a region open warns alike.
+TEST(InProcess, EachConversionCountsItsOwnLines)
+{
+    const std::vector<Document> warned = warnedDocuments();
+    for (const Document &document : warned) {
+        const std::string first = warningsOf(convertInReads(document.bytes, 1000, LetterForm::fontCodes));
+        for (const Document &other : warned)
+            convertInReads(other.bytes, 7, LetterForm::unicode);
+        EXPECT_EQ(warningsOf(convertInReads(document.bytes, 1000, LetterForm::fontCodes)), first) << document.name;
+    }
+}
+
 // A source that fails: the reason comes back, with what was converted
 // before it.
 TEST(InProcess, ReadFailureIsReportedWithItsReason)

@@ -64,11 +64,6 @@ std::string consoleText(const std::string &written)
 
 const std::string nullDevice = "/dev/null";
 
-std::string placeInStandardInput(int)
-{
-    return "";
-}
-
 std::string missingFolderReason()
 {
     return "No such file or directory";

@@ -135,7 +135,3 @@ std::string missingFolderReason()
     return reason;
 }
 
-std::string placeInStandardInput(int line)
-{
-    return " opened on line " + std::to_string(line);
-}

@@ -94,10 +94,6 @@ extern const std::string nullDevice;
 // The reason the program gives for a name in a folder that does not exist:
 // the C library's text on POSIX, the system's own message on Windows.
 std::string missingFolderReason();
-// Where a warning places a region that opened on `line` of standard input:
-// nowhere on POSIX, where it is a pipe, which cannot be read again to count
-// the lines; " opened on line N" on Windows, where it is a file.
-std::string placeInStandardInput(int line);
 
 // What the program prints first on every run.
 extern const std::string banner;

@@ -12,7 +12,7 @@ enum class ParagraphEnd { lineEnd, rtfPar };
 struct RegionWarning {
     enum Kind { runsOverParagraphEnd, neverClosed } kind;
     std::int64_t openedAt; // the offset in the engine's input of the '|' that opened the region
-    std::int64_t line;     // the line it is on, where the lines were counted (countLinesOfRegions), else 0
+    std::int64_t line;     // the line of the engine's input it is on, from 1
 };
 
 // The first few warnings of a conversion, and how many there were in all.
@@ -22,18 +22,26 @@ struct RegionWarnings {
     std::int64_t count = 0;
 };
 
-// Counting the lines of the engine's input costs every byte of every
-// document, so it is done only on request, for a document already known to
-// have warnings, converted again to find their lines: from the next
-// conversion on, until asked otherwise. A setting, not conversion state: the
-// reset at a conversion's start leaves it alone.
-void countLinesOfRegions(bool counting);
-// For the input buffer: before its bytes up to `consumedEnd` are replaced,
-// and once it holds new bytes from `start` on.
+// The lines of the engine's input, for the warnings: each warning names
+// the line its region opened on, one more than the line ends ('\n') before
+// its '|'. Counting every byte as it is copied would cost every document,
+// and warnings are rare: the bytes of a buffer are counted at once, in one
+// pass over them, just before the refill replaces them, and the stretch up
+// to a region's '|' only when that region is warned of, or when it is open
+// across the refill, so that its line is known once its bytes are gone.
+// The stream calls these for the input buffer: before its bytes up to
+// `consumedEnd` are replaced, and once it holds new bytes from `start` on
+// (at the start of a conversion too).
 void countLinesBefore(const unsigned char *consumedEnd);
 void countLinesFrom(const unsigned char *start);
-// A conversion's input starts in the buffer at `start`, on line 1.
-void startCountingLines(const unsigned char *start);
+
+// The line ends among [from, to), by the fastest way the processor has.
+std::int64_t countLineEnds(const unsigned char *from, const unsigned char *to);
+// Each way of counting this build has, for the tests, which hold every
+// way that runs on the machine to the plain count.
+enum class LineEndCount { words, sse2, avx2 };
+bool lineEndCountRuns(LineEndCount way);
+std::int64_t countLineEndsBy(LineEndCount way, const unsigned char *from, const unsigned char *to);
 
 // The region opens at the '|' at `bar` in the input buffer: where it
 // opened, for a warning. Every place that opens a region calls this.

@@ -1,6 +1,5 @@
 #include "state.h"
 
-#include "output/opaque_characters.h"
 #include "platform/platform.h"
 
 // The definitions carry no initialiser: resetConversionState is the one
@@ -24,6 +23,15 @@ std::int64_t regionOpenedAt;
 std::int64_t warnedRegionAt;
 RegionWarnings regionWarnings;
 
+std::int64_t lineEndsCounted;
+const unsigned char *linesCountedTo;
+std::int64_t regionOpenedLine;
+std::int64_t regionLineOf;
+
+OpaqueCharacters opaqueCharacters;
+// Its bytes mean nothing once the queue is empty, as it is at the start.
+unsigned char opaqueStorage[opaqueStorageSize];
+
 bool fastPaths = true;
 
 OutputForm outputForm;
@@ -43,8 +51,12 @@ void resetConversionState()
     regionOpenedAt = -1;
     warnedRegionAt = -1;
     regionWarnings = RegionWarnings{};
+    lineEndsCounted = 0;
+    linesCountedTo = nullptr;
+    regionOpenedLine = 0;
+    regionLineOf = -1;
+    opaqueCharacters = {nullptr, nullptr};
     outputForm = OutputForm::fontCodes;
-    resetOpaqueCharacters();
 }
 
 std::int64_t clockMs()

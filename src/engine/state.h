@@ -4,9 +4,11 @@
 // globals, never locked. Each line says who writes it.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "char_value.h"
+#include "output/opaque_characters.h"
 #include "output/output_form.h"
 #include "region_warnings.h"
 #include "stream.h"
@@ -31,6 +33,24 @@ extern ParagraphEnd paragraphEnd;     // what ends a paragraph in the document: 
 extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened the region: openRegionAt
 extern std::int64_t warnedRegionAt;   // the region last warned of for a paragraph end (its regionOpenedAt), -1 for none
 extern RegionWarnings regionWarnings; // the warnings of bars that do not pair up: region_warnings.cpp
+
+// The line ends ('\n') of the engine's input, counted only where a warning
+// needs them (region_warnings.h): those before `linesCountedTo`, a place in
+// the input buffer, from where the count goes on.
+extern std::int64_t lineEndsCounted;        // advanced by countLinesBefore and by the line of a warned region
+extern const unsigned char *linesCountedTo; // moved by the same, and to the buffer's start by countLinesFrom
+extern std::int64_t regionOpenedLine;       // the line the open region opened on, once needed: lineOfOpenRegion
+extern std::int64_t regionLineOf;           // the region (its regionOpenedAt) that regionOpenedLine is of, -1 for none
+
+// The queue of characters that take no rule, declared where its writer in
+// src/output/ reads it (output/opaque_characters.h) and defined here:
+//   OpaqueCharacters opaqueCharacters; // filled by engineByteOf (utf8_input.cpp), taken by putOpaqueCharacter
+// and its entries' storage: each byte of a buffer is at most one entry of
+// at most four bytes; the few entries the engine holds back when it reads
+// ahead (a look-ahead kept, a byte read and not yet written) need the
+// rest. Four bytes after the last for the writer's store.
+inline constexpr std::size_t opaqueStorageSize = 4 * (filledBufferSize + 2 * maxLookahead + 8) + 4;
+extern unsigned char opaqueStorage[opaqueStorageSize]; // written by queueOpaqueCharacter
 
 // Whether the shortcuts run: the plain-copy loops and the region-letter
 // loop, which decide runs of bytes straight from the input buffer. Off,

@@ -147,7 +147,7 @@ void attachInput(ByteSource source, bool utf8)
     inputStream.decodesAll = utf8 && !fastPaths;
     inputStream.decodedEnd = utf8 && fastPaths ? inputBuffer : everyByteDecoded;
     holdFromStart(0);
-    startCountingLines(inputBuffer);
+    countLinesFrom(inputBuffer);
 }
 
 void attachOutput(ByteSink sink)

@@ -5,16 +5,10 @@
 
 #include "output/opaque_characters.h"
 #include "output/windows_1252.h"
+#include "state.h"
 #include "stream.h"
 
 namespace {
-
-// The queue's storage. Each byte of a buffer is at most one entry of at
-// most four bytes; the few entries the engine holds back when it reads
-// ahead (a look-ahead kept, a byte read and not yet written) need the
-// rest. Four bytes after the last for the writer's store.
-constexpr std::size_t heldBack = 2 * maxLookahead + 8;
-unsigned char opaqueStorage[4 * (filledBufferSize + heldBack) + 4];
 
 // Adds the character `bytes` (one to four bytes of UTF-8) to the queue: from
 // the start of the storage where the queue is empty, otherwise after the

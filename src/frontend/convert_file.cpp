@@ -38,37 +38,17 @@ Outcome openFailed(const std::string &shownName, const std::string &reason = las
     return {openError, shownName, reason};
 }
 
-// The lines on which the warned regions opened, found by converting the
-// input again with the lines counted, where it is a regular file that is
-// no office document (whose lines mean nothing to its writer): counting
-// them on the way would cost the conversion of every document, and
-// warnings are rare. Empty where they cannot be had.
-std::vector<std::int64_t> linesOfWarnings(FileHandle input, bool office, LetterForm letters)
-{
-    if (office || !isRegularFile(input) || !rewindFile(input))
-        return {};
-    OpenedInput again;
-    const InputRequest request{letters, nullptr};
-    if (openInput(again, fileSource(input), input, request).refusal != Refusal::none)
-        return {};
-    countLinesOfRegions(true);
-    const InputResult counted = convertOpenedInput(again, discardingSink(), request);
-    countLinesOfRegions(false);
-    const RegionWarnings &warnings = counted.conversion.regionWarnings;
-    std::vector<std::int64_t> lines;
-    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i)
-        lines.push_back(warnings.kept[i].line);
-    return lines;
-}
-
-std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::vector<std::int64_t> &lines)
+// Each warning with the line its region opened on, which the engine counts
+// as it converts, whatever the input is read from, where the kind of
+// document has lines that mean something to its writer (`withLines`).
+std::vector<std::string> warningsOf(const RegionWarnings &warnings, bool withLines)
 {
     std::vector<std::string> texts;
     const std::int64_t kept = std::min<std::int64_t>(warnings.count, keptRegionWarnings);
     for (std::int64_t i = 0; i < kept; ++i) {
-        const bool open = warnings.kept[i].kind == RegionWarning::neverClosed;
-        const std::string place =
-            std::size_t(i) < lines.size() ? " opened on line " + std::to_string(lines[std::size_t(i)]) : "";
+        const RegionWarning &warning = warnings.kept[i];
+        const bool open = warning.kind == RegionWarning::neverClosed;
+        const std::string place = withLines ? " opened on line " + std::to_string(warning.line) : "";
         texts.push_back("a coded region" + place + (open ? " is never closed" : " runs over a paragraph end"));
     }
     if (warnings.count > kept)
@@ -159,8 +139,7 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0 && result.succeeded())
-        warnings = warningsOf(result.regionWarnings,
-                              linesOfWarnings(input, !opened.format->hasLines, request.letters));
+        warnings = warningsOf(result.regionWarnings, opened.format->hasLines);
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.

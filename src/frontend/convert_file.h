@@ -27,8 +27,7 @@ struct Outcome {
     std::int64_t elapsedMs = 0;
     bool endedOnWaitingVowel = false;
     std::vector<std::string> notes{}; // with --from-font: what was done with the fonts
-    // Bars that do not pair up, each the line on which its region opened
-    // where it can be had (the input converted again to count them).
+    // Bars that do not pair up, each with the line on which its region opened.
     std::vector<std::string> warnings{};
 };
 

@@ -24,15 +24,14 @@ inline constexpr unsigned char opaqueByte = 0x81;
 // The queue, in storage its filler owns: the entry the writer takes next,
 // and the end of the entries. Empty (both the same) at the start of every
 // conversion; the filler leaves four bytes of room after the last entry
-// for the writer's store.
+// for the writer's store. Part of the conversion state, which defines and
+// empties it with the rest (engine/state.h): declared here, where the
+// writer below the engine can see it.
 struct OpaqueCharacters {
     const unsigned char *next;
     unsigned char *end;
 };
 extern OpaqueCharacters opaqueCharacters;
-
-// Empties the queue, at the start of a conversion.
-void resetOpaqueCharacters();
 
 // Writes the next queued character at `out`, in one four-byte store whose
 // bytes past the character land in the output slack; returns the position

@@ -1,8 +1,0 @@
-#include "opaque_characters.h"
-
-OpaqueCharacters opaqueCharacters;
-
-void resetOpaqueCharacters()
-{
-    opaqueCharacters = {nullptr, nullptr};
-}
