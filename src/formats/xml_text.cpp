@@ -487,143 +487,216 @@ std::string xmlEscaped(std::string_view utf8, XmlPlace place)
     return out;
 }
 
-ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
-                 unsigned char *&text, unsigned char *textEnd)
-{
-    const unsigned char *const textStart = text;
-    // Markup is written a run at a time: from here to `in`, where it is not
-    // yet in `markup`.
-    const unsigned char *markupFrom = nullptr;
-    auto markMarkup = [&] {
-        if (markupFrom == nullptr)
-            markupFrom = in;
-    };
-    auto writeMarkup = [&] {
-        if (markupFrom != nullptr)
-            markup.append(reinterpret_cast<const char *>(markupFrom), std::size_t(in - markupFrom));
-        markupFrom = nullptr;
-    };
-    auto stop = [&](ScanStop why) {
+namespace {
+
+// The engine's scan of a part (scanXml): a step for each kind of place the
+// scan stands in, each returning the stop it comes to, if any. The steps
+// are forced inline: they are the one loop of the office conversion, and
+// as calls they would keep its pointers in memory.
+class TextScan {
+public:
+    TextScan(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
+             unsigned char *&text, unsigned char *textEnd)
+        : scanner_(scanner), in_(in), end_(end), markup_(markup), text_(text), textEnd_(textEnd), textStart_(text)
+    {
+    }
+
+    [[gnu::always_inline]] ScanStop run()
+    {
+        while (in_ < end_) {
+            std::optional<ScanStop> stop;
+            if (scanner_.state == content && inText(scanner_))
+                stop = readText();
+            else if (scanner_.state == textCdata)
+                stop = readTextCdata();
+            else if (scanner_.state == content)
+                stop = skipToMarkup();
+            else if (scanner_.state == reference)
+                stop = readReference();
+            else
+                stop = readMarkupRun();
+            if (stop)
+                return *stop;
+        }
+        return stopped(ScanStop::inputUsed);
+    }
+
+private:
+    using Step = std::optional<ScanStop>;
+
+    // Markup is written a run at a time: from markupFrom_ to in_, where it
+    // is not yet in markup_.
+    [[gnu::always_inline]] void markMarkup()
+    {
+        if (markupFrom_ == nullptr)
+            markupFrom_ = in_;
+    }
+    [[gnu::always_inline]] void writeMarkup()
+    {
+        if (markupFrom_ != nullptr)
+            markup_.append(reinterpret_cast<const char *>(markupFrom_), std::size_t(in_ - markupFrom_));
+        markupFrom_ = nullptr;
+    }
+    [[gnu::always_inline]] ScanStop stopped(ScanStop why)
+    {
         writeMarkup();
         return why;
-    };
-    while (in < end) {
-        if (scanner.state == content && inText(scanner)) {
-            writeMarkup();
-            // Text: plain ASCII copied as it stands, the rest one by one.
-            if (textEnd - text < std::ptrdiff_t(longestEncodedCharacter))
-                return ScanStop::textFull;
-            const unsigned char byte = *in;
-            if (byte == '<') {
-                if (scanner.pendingLeft != 0) {
-                    scanner.fault = notUtf8;
-                    return ScanStop::fault;
-                }
-                if (text != textStart)
-                    return ScanStop::textEnded;
-                markMarkup();
-                ++in;
-                scanner.state = tagStart;
-                continue;
-            }
-            if (byte == '&') {
-                if (scanner.pendingLeft != 0) {
-                    scanner.fault = notUtf8;
-                    return ScanStop::fault;
-                }
-                ++in;
-                scanner.state = reference;
-                scanner.reference.clear();
-                continue;
-            }
-            if (byte >= 0x80 || scanner.pendingLeft != 0) {
-                ++in;
-                if (!readUtf8(scanner, byte, text)) {
-                    scanner.fault = notUtf8;
-                    return ScanStop::fault;
-                }
-                continue;
-            }
-            const unsigned char *run = in;
-            const std::size_t room = std::size_t(textEnd - text) - longestEncodedCharacter + 1;
-            const unsigned char *runEnd = in + std::min<std::size_t>(std::size_t(end - in), room);
-            // One compare keeps out both the bytes above ASCII and the
-            // control characters, a carriage return among them.
-            while (run < runEnd && *run != '<' && *run != '&' && *run != '\\' &&
-                   static_cast<unsigned char>(*run - firstPlainControl) < 0x80 - firstPlainControl)
-                ++run;
-            if (run == in) { // a backslash or a control character
-                ++in;
-                writeByteOfText(scanner, byte, text);
-                continue;
-            }
-            std::memcpy(text, in, std::size_t(run - in));
-            text += run - in;
-            scanner.textBytes += std::uint64_t(run - in);
-            in = run;
-            continue;
+    }
+    ScanStop failed(const char *why)
+    {
+        scanner_.fault = why;
+        return stopped(ScanStop::fault);
+    }
+
+    // Character data of a text element: plain ASCII copied as it stands,
+    // the rest one by one.
+    [[gnu::always_inline]] Step readText()
+    {
+        writeMarkup();
+        if (textEnd_ - text_ < std::ptrdiff_t(longestEncodedCharacter))
+            return ScanStop::textFull;
+        const unsigned char byte = *in_;
+        if (byte == '<' || byte == '&')
+            return endText(byte);
+        if (byte >= 0x80 || scanner_.pendingLeft != 0) {
+            ++in_;
+            if (!readUtf8(scanner_, byte, text_))
+                return failed(notUtf8);
+            return std::nullopt;
         }
-        if (scanner.state == textCdata) {
-            writeMarkup();
-            if (!readCdataText(scanner, *in, text, textEnd))
-                return scanner.fault != nullptr ? ScanStop::fault : ScanStop::textFull;
-            ++in;
-            continue;
-        }
-        if (scanner.state == content) {
+        copyAsciiText();
+        return std::nullopt;
+    }
+
+    // A '<' or '&' in text: a tag ends the piece of text (the engine takes
+    // it before the markup is read), a reference is read.
+    [[gnu::always_inline]] Step endText(unsigned char byte)
+    {
+        if (scanner_.pendingLeft != 0)
+            return failed(notUtf8);
+        if (byte == '<') {
+            if (text_ != textStart_)
+                return ScanStop::textEnded;
             markMarkup();
-            while (in < end && *in != '<' && *in != '&')
-                ++in;
-            if (in == end)
-                break;
-            scanner.state = *in == '<' ? tagStart : reference;
-            scanner.reference.clear();
-            ++in;
-            continue;
+            scanner_.state = tagStart;
+        } else {
+            scanner_.state = reference;
+            scanner_.reference.clear();
         }
-        if (scanner.state == reference) {
-            const bool ofText = inText(scanner);
-            if (ofText)
-                writeMarkup();
-            else
-                markMarkup();
-            const unsigned char byte = *in++;
-            if (byte == ';') {
-                const char32_t c = referenced(scanner.reference);
-                if (c == 0) {
-                    scanner.fault = foreignEntity;
-                    return stop(ScanStop::fault);
-                }
-                if (ofText)
-                    writeText(scanner, c, text);
-                scanner.state = content;
-                continue;
-            }
-            if (scanner.reference.size() >= longestReference || byte == '<' || byte == '&') {
-                scanner.fault = foreignEntity;
-                return stop(ScanStop::fault);
-            }
-            scanner.reference += static_cast<char>(byte);
-            continue;
+        ++in_;
+        return std::nullopt;
+    }
+
+    // ASCII up to the next '<', '&', backslash, control character or byte
+    // above it, as far as there is room; a backslash or a control
+    // character on its own.
+    [[gnu::always_inline]] void copyAsciiText()
+    {
+        const unsigned char *run = in_;
+        const std::size_t room = std::size_t(textEnd_ - text_) - longestEncodedCharacter + 1;
+        const unsigned char *runEnd = in_ + std::min<std::size_t>(std::size_t(end_ - in_), room);
+        // One compare keeps out both the bytes above ASCII and the
+        // control characters, a carriage return among them.
+        while (run < runEnd && *run != '<' && *run != '&' && *run != '\\' &&
+               static_cast<unsigned char>(*run - firstPlainControl) < 0x80 - firstPlainControl)
+            ++run;
+        if (run == in_) { // a backslash or a control character
+            writeByteOfText(scanner_, *in_++, text_);
+            return;
         }
+        std::memcpy(text_, in_, std::size_t(run - in_));
+        text_ += run - in_;
+        scanner_.textBytes += std::uint64_t(run - in_);
+        in_ = run;
+    }
+
+    [[gnu::always_inline]] Step readTextCdata()
+    {
+        writeMarkup();
+        if (!readCdataText(scanner_, *in_, text_, textEnd_))
+            return scanner_.fault != nullptr ? ScanStop::fault : ScanStop::textFull;
+        ++in_;
+        return std::nullopt;
+    }
+
+    // Character data outside the text, markup like any other, up to the
+    // next tag or reference.
+    [[gnu::always_inline]] Step skipToMarkup()
+    {
         markMarkup();
-        if (const std::size_t run = plainMarkupRun(scanner, in, end); run > 0) {
-            in += run;
-            continue;
+        while (in_ < end_ && *in_ != '<' && *in_ != '&')
+            ++in_;
+        if (in_ == end_)
+            return stopped(ScanStop::inputUsed);
+        scanner_.state = *in_ == '<' ? tagStart : reference;
+        scanner_.reference.clear();
+        ++in_;
+        return std::nullopt;
+    }
+
+    // A byte of a reference: in text, its character written where it ends;
+    // elsewhere, markup.
+    [[gnu::always_inline]] Step readReference()
+    {
+        const bool ofText = inText(scanner_);
+        if (ofText)
+            writeMarkup();
+        else
+            markMarkup();
+        const unsigned char byte = *in_++;
+        if (byte == ';') {
+            const char32_t c = referenced(scanner_.reference);
+            if (c == 0)
+                return failed(foreignEntity);
+            if (ofText)
+                writeText(scanner_, c, text_);
+            scanner_.state = content;
+            return std::nullopt;
+        }
+        if (scanner_.reference.size() >= longestReference || byte == '<' || byte == '&')
+            return failed(foreignEntity);
+        scanner_.reference += static_cast<char>(byte);
+        return std::nullopt;
+    }
+
+    // Markup: a run that changes nothing but the markup, or one byte read.
+    [[gnu::always_inline]] Step readMarkupRun()
+    {
+        markMarkup();
+        if (const std::size_t run = plainMarkupRun(scanner_, in_, end_); run > 0) {
+            in_ += run;
+            return std::nullopt;
         }
         // What reads the markup written so far sees all of it: the end of a
         // start tag (where xml:space may go), and a CDATA section opening
         // in text (whose delimiters go).
-        if (*in == '>' || scanner.state == bang) {
+        if (*in_ == '>' || scanner_.state == bang) {
             writeMarkup();
             markMarkup();
         }
-        if (!readMarkup<false>(scanner, *in++, markup))
-            return stop(ScanStop::fault);
-        if (scanner.state == textCdata)
-            markupFrom = nullptr; // the '[' that opened it
+        if (!readMarkup<false>(scanner_, *in_++, markup_))
+            return stopped(ScanStop::fault);
+        if (scanner_.state == textCdata)
+            markupFrom_ = nullptr; // the '[' that opened it
+        return std::nullopt;
     }
-    return stop(ScanStop::inputUsed);
+
+    XmlScanner &scanner_;
+    const unsigned char *&in_;
+    const unsigned char *const end_;
+    std::string &markup_;
+    unsigned char *&text_;
+    unsigned char *const textEnd_;
+    unsigned char *const textStart_;
+    const unsigned char *markupFrom_ = nullptr;
+};
+
+} // namespace
+
+ScanStop scanXml(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup,
+                 unsigned char *&text, unsigned char *textEnd)
+{
+    return TextScan(scanner, in, end, markup, text, textEnd).run();
 }
 
 namespace {
