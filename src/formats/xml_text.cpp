@@ -173,7 +173,7 @@ bool fail(XmlScanner &scanner, const char *why)
 
 // A byte of the attributes of a tag being held (the byte at its end): the
 // word before a quote names the value that the quote opens.
-void noteAttributeByte(XmlScanner &scanner, unsigned char byte)
+[[gnu::always_inline]] inline void noteAttributeByte(XmlScanner &scanner, unsigned char byte)
 {
     XmlTag &tag = scanner.heldTag;
     const std::size_t at = tag.bytes.size() - 1;
@@ -196,6 +196,178 @@ void noteAttributeByte(XmlScanner &scanner, unsigned char byte)
     }
 }
 
+[[gnu::always_inline]] inline bool isWhiteSpace(unsigned char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The byte after '<': a comment, a CDATA section or a declaration ('!'),
+// an instruction ('?'), or a start or end tag, whose name begins.
+[[gnu::always_inline]] inline bool readTagStart(XmlScanner &scanner, unsigned char byte)
+{
+    if (byte == '!') {
+        scanner.state = bang;
+        scanner.name.clear();
+        return true;
+    }
+    if (byte == '?') {
+        scanner.state = instruction;
+        scanner.matched = 0;
+        return true;
+    }
+    scanner.endTag = byte == '/';
+    scanner.emptyElement = false;
+    scanner.name.clear();
+    scanner.tag.clear();
+    scanner.state = tagName;
+    if (scanner.endTag)
+        return true;
+    if (isNameEnd(byte))
+        return fail(scanner, "holds a tag without a name");
+    scanner.name += static_cast<char>(byte);
+    return true;
+}
+
+[[gnu::always_inline]] inline void appendToName(XmlScanner &scanner, unsigned char byte)
+{
+    if (scanner.name.size() < longestName)
+        scanner.name += static_cast<char>(byte);
+    else
+        scanner.name = "\x01"; // matches no name looked for
+}
+
+// The tag's name has ended: its attributes follow, from the byte that
+// ended it.
+template <bool heldTag>
+[[gnu::always_inline]] inline void beginAttributes(XmlScanner &scanner)
+{
+    scanner.state = attributes;
+    scanner.quote = 0;
+    if constexpr (heldTag) {
+        scanner.heldTag.nameEnd = scanner.heldTag.bytes.size() - 1;
+        scanner.tokenBegin = none;
+    } else if (!scanner.endTag && holdsText(scanner, scanner.name)) {
+        // Only a text element's start tag is kept, for its xml:space;
+        // it begins with the byte after the name.
+        scanner.tag = " ";
+    }
+}
+
+// A byte of a quoted value: its quote ends it, a '&' begins a reference.
+[[gnu::always_inline]] inline bool readValueByte(XmlScanner &scanner, unsigned char byte)
+{
+    if (byte == scanner.quote) {
+        scanner.quote = 0;
+    } else if (byte == '&') {
+        scanner.state = attributeReference;
+        scanner.reference.clear();
+    } else if (byte == '<') {
+        return fail(scanner, "holds a '<' in an attribute value");
+    }
+    return true;
+}
+
+// A byte of a tag between its values: a quote opens one, a '>' ends the
+// tag, which `markup` holds up to it.
+[[gnu::always_inline]] inline bool readBetweenValues(XmlScanner &scanner, unsigned char byte, const std::string &markup)
+{
+    if (byte == '"' || byte == '\'') {
+        scanner.quote = byte;
+    } else if (byte == '>') {
+        if (scanner.endTag)
+            endTagEnded(scanner);
+        else
+            startTagEnded(scanner, markup);
+        scanner.state = content;
+    } else if (byte == '<') {
+        return fail(scanner, "holds a '<' inside a tag");
+    }
+    return true;
+}
+
+// A byte of a tag after its name; the last byte that is no white space
+// tells whether it ends in "/>".
+template <bool heldTag>
+[[gnu::always_inline]] inline bool readAttributesByte(XmlScanner &scanner, unsigned char byte, const std::string &markup)
+{
+    if constexpr (heldTag) {
+        noteAttributeByte(scanner, byte);
+    } else if (!scanner.tag.empty()) {
+        if (scanner.tag.size() == longestTextTag)
+            shortenTextTag(scanner);
+        scanner.tag += static_cast<char>(byte);
+    }
+    if (!(scanner.quote != 0 ? readValueByte(scanner, byte) : readBetweenValues(scanner, byte, markup)))
+        return false;
+    if (byte != '>' && !isWhiteSpace(byte))
+        scanner.emptyElement = byte == '/';
+    return true;
+}
+
+// A byte of a reference in an attribute value, which must be one of XML's.
+[[gnu::always_inline]] inline bool readAttributeReference(XmlScanner &scanner, unsigned char byte)
+{
+    if (byte == ';') {
+        if (referenced(scanner.reference) == 0)
+            return fail(scanner, foreignEntity);
+        scanner.state = attributes;
+    } else if (scanner.reference.size() < longestReference) {
+        scanner.reference += static_cast<char>(byte);
+    } else {
+        return fail(scanner, foreignEntity);
+    }
+    return true;
+}
+
+// A byte after "<!": "--" begins a comment, "[CDATA[" a CDATA section, and
+// anything else a declaration.
+template <bool heldTag>
+[[gnu::always_inline]] inline void readBang(XmlScanner &scanner, unsigned char byte, std::string &markup)
+{
+    scanner.name += static_cast<char>(byte);
+    if (scanner.name == "--") {
+        scanner.state = comment;
+        scanner.matched = 0;
+    } else if (scanner.name == "[CDATA[") {
+        scanner.matched = 0;
+        if (inText(scanner)) {
+            // Character data of the text like any other: its delimiters
+            // go, and its text is written escaped (a reader of tags keeps
+            // them, and is handed the text between).
+            if constexpr (!heldTag)
+                markup.erase(markup.size() - std::strlen("<![CDATA"));
+            scanner.state = textCdata;
+            return;
+        }
+        scanner.state = cdata;
+    } else if (std::string_view("--").substr(0, scanner.name.size()) != scanner.name &&
+               std::string_view("[CDATA[").substr(0, scanner.name.size()) != scanner.name) {
+        scanner.state = declaration;
+        scanner.quote = 0;
+        scanner.nesting = 0;
+        if (byte == '>')
+            scanner.state = content;
+    }
+}
+
+// A byte of a declaration: it ends at a '>' outside its quotes and
+// brackets.
+[[gnu::always_inline]] inline void readDeclarationByte(XmlScanner &scanner, unsigned char byte)
+{
+    if (scanner.quote != 0) {
+        if (byte == scanner.quote)
+            scanner.quote = 0;
+    } else if (byte == '"' || byte == '\'') {
+        scanner.quote = byte;
+    } else if (byte == '[') {
+        ++scanner.nesting;
+    } else if (byte == ']' && scanner.nesting > 0) {
+        --scanner.nesting;
+    } else if (byte == '>' && scanner.nesting == 0) {
+        scanner.state = content;
+    }
+}
+
 // One byte of markup outside character data; false on a fault. The byte
 // itself is the caller's to write: `markup` holds what came before it. A
 // reader of tags (`heldTag`) has it at the end of the tag held.
@@ -204,142 +376,39 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
 {
     switch (scanner.state) {
     case tagStart:
-        if (byte == '!') {
-            scanner.state = bang;
-            scanner.name.clear();
-        } else if (byte == '?') {
-            scanner.state = instruction;
-            scanner.matched = 0;
-        } else {
-            scanner.endTag = byte == '/';
-            scanner.emptyElement = false;
-            scanner.name.clear();
-            scanner.tag.clear();
-            scanner.state = tagName;
-            if (!scanner.endTag) {
-                if (isNameEnd(byte))
-                    return fail(scanner, "holds a tag without a name");
-                scanner.name += static_cast<char>(byte);
-            }
-        }
-        break;
+        return readTagStart(scanner, byte);
     case tagName:
         if (!isNameEnd(byte)) {
-            if (scanner.name.size() < longestName)
-                scanner.name += static_cast<char>(byte);
-            else
-                scanner.name = "\x01"; // matches no name looked for
-            break;
+            appendToName(scanner, byte);
+            return true;
         }
-        scanner.state = attributes;
-        scanner.quote = 0;
-        if constexpr (heldTag) {
-            scanner.heldTag.nameEnd = scanner.heldTag.bytes.size() - 1;
-            scanner.tokenBegin = none;
-        } else if (!scanner.endTag && holdsText(scanner, scanner.name)) {
-            // Only a text element's start tag is kept, for its xml:space;
-            // it begins with the byte after the name.
-            scanner.tag = " ";
-        }
-        [[fallthrough]];
+        beginAttributes<heldTag>(scanner);
+        return readAttributesByte<heldTag>(scanner, byte, markup);
     case attributes:
-        if constexpr (heldTag)
-            noteAttributeByte(scanner, byte);
-        else if (!scanner.tag.empty()) {
-            if (scanner.tag.size() == longestTextTag)
-                shortenTextTag(scanner);
-            scanner.tag += static_cast<char>(byte);
-        }
-        if (scanner.quote != 0) {
-            if (byte == scanner.quote)
-                scanner.quote = 0;
-            else if (byte == '&') {
-                scanner.state = attributeReference;
-                scanner.reference.clear();
-            } else if (byte == '<')
-                return fail(scanner, "holds a '<' in an attribute value");
-        } else if (byte == '"' || byte == '\'') {
-            scanner.quote = byte;
-        } else if (byte == '>') {
-            if (scanner.endTag) {
-                endTagEnded(scanner);
-            } else {
-                startTagEnded(scanner, markup);
-            }
-            scanner.state = content;
-        } else if (byte == '<') {
-            return fail(scanner, "holds a '<' inside a tag");
-        }
-        if (byte != '>' && byte != ' ' && byte != '\t' && byte != '\n' && byte != '\r')
-            scanner.emptyElement = byte == '/';
-        break;
+        return readAttributesByte<heldTag>(scanner, byte, markup);
     case attributeReference:
-        if (byte == ';') {
-            if (referenced(scanner.reference) == 0)
-                return fail(scanner, foreignEntity);
-            scanner.state = attributes;
-        } else if (scanner.reference.size() < longestReference) {
-            scanner.reference += static_cast<char>(byte);
-        } else {
-            return fail(scanner, foreignEntity);
-        }
-        break;
+        return readAttributeReference(scanner, byte);
     case bang:
-        scanner.name += static_cast<char>(byte);
-        if (scanner.name == "--") {
-            scanner.state = comment;
-            scanner.matched = 0;
-        } else if (scanner.name == "[CDATA[") {
-            scanner.matched = 0;
-            if (inText(scanner)) {
-                // Character data of the text like any other: its delimiters
-                // go, and its text is written escaped (a reader of tags
-                // keeps them, and is handed the text between).
-                if constexpr (!heldTag)
-                    markup.erase(markup.size() - std::strlen("<![CDATA"));
-                scanner.state = textCdata;
-                return true;
-            }
-            scanner.state = cdata;
-        } else if (std::string_view("--").substr(0, scanner.name.size()) != scanner.name &&
-                   std::string_view("[CDATA[").substr(0, scanner.name.size()) != scanner.name) {
-            scanner.state = declaration;
-            scanner.quote = 0;
-            scanner.nesting = 0;
-            if (byte == '>')
-                scanner.state = content;
-        }
-        break;
+        readBang<heldTag>(scanner, byte, markup);
+        return true;
     case comment:
         if (closes(scanner, byte, "-->"))
             scanner.state = content;
-        break;
+        return true;
     case cdata:
         if (closes(scanner, byte, "]]>"))
             scanner.state = content;
-        break;
+        return true;
     case instruction:
         if (closes(scanner, byte, "?>"))
             scanner.state = content;
-        break;
+        return true;
     case declaration:
-        if (scanner.quote != 0) {
-            if (byte == scanner.quote)
-                scanner.quote = 0;
-        } else if (byte == '"' || byte == '\'') {
-            scanner.quote = byte;
-        } else if (byte == '[') {
-            ++scanner.nesting;
-        } else if (byte == ']' && scanner.nesting > 0) {
-            --scanner.nesting;
-        } else if (byte == '>' && scanner.nesting == 0) {
-            scanner.state = content;
-        }
-        break;
+        readDeclarationByte(scanner, byte);
+        return true;
     default:
-        break;
+        return true;
     }
-    return true;
 }
 
 // One byte of a CDATA section in text, where there is room for it: false
