@@ -792,183 +792,249 @@ ScanStop textRead(XmlScanner &scanner, std::size_t at, char32_t c, bool inCdata)
     return ScanStop::textRead;
 }
 
+// The scan of a reader of tags (scanXmlTags): a step for each kind of place
+// the scan stands in, each returning the stop it comes to, if any.
+class TagScan {
+public:
+    TagScan(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup)
+        : scanner_(scanner), in_(in), end_(end), markup_(markup), from_(in)
+    {
+    }
+
+    ScanStop run()
+    {
+        while (in_ < end_) {
+            Step stop;
+            if (isInTag(scanner_.state))
+                stop = readTag();
+            else if (scanner_.state == textCdata)
+                stop = readTextCdata();
+            else if (scanner_.state == content && inText(scanner_))
+                stop = readText();
+            else if (scanner_.state == content)
+                stop = skipToMarkup();
+            else if (scanner_.state == reference)
+                stop = readReference();
+            else
+                stop = readOtherMarkup();
+            if (stop)
+                return *stop;
+        }
+        writeMarkup();
+        return ScanStop::inputUsed;
+    }
+
+private:
+    using Step = std::optional<ScanStop>;
+
+    // Markup is written a run at a time: from from_ to in_.
+    void writeMarkup()
+    {
+        if (in_ != from_)
+            markup_.append(reinterpret_cast<const char *>(from_), std::size_t(in_ - from_));
+        from_ = in_;
+    }
+    ScanStop failed(const char *why)
+    {
+        scanner_.fault = why;
+        return ScanStop::fault;
+    }
+
+    // A tag being held: a run of it at a time where one can be taken, or
+    // one byte read; handed over where its '>' ends it.
+    Step readTag()
+    {
+        XmlTag &tag = scanner_.heldTag;
+        if (const std::size_t run = tagRun(); run > 0) {
+            tag.bytes.append(reinterpret_cast<const char *>(in_), run);
+            from_ = in_ += run;
+            if (tag.bytes.size() > longestTag)
+                return failed("holds a tag longer than 4 MiB");
+            return std::nullopt;
+        }
+        const unsigned char byte = *in_++;
+        from_ = in_;
+        tag.bytes += static_cast<char>(byte);
+        if (tag.bytes.size() > longestTag)
+            return failed("holds a tag longer than 4 MiB");
+        if (!readMarkup<true>(scanner_, byte, markup_))
+            return ScanStop::fault;
+        if (scanner_.state == bang || scanner_.state == instruction) {
+            markup_ += tag.bytes; // "<!" or "<?": markup like any other
+            tag.bytes.clear();
+        } else if (scanner_.state == content) {
+            tag.end = scanner_.endTag;
+            tag.empty = scanner_.emptyElement && !scanner_.endTag;
+            return ScanStop::tagRead;
+        }
+        return std::nullopt;
+    }
+
+    // How many bytes of the tag from in_ are a name, a quoted value, or a
+    // word between the attributes, which begins a name as its first byte
+    // would (noteAttributeByte); 0 where the next byte is to be read alone.
+    std::size_t tagRun()
+    {
+        if (scanner_.state == tagName || (scanner_.state == attributes && scanner_.quote != 0))
+            return plainMarkupRun(scanner_, in_, end_);
+        if (scanner_.state != attributes)
+            return 0;
+        std::size_t run = 0;
+        while (in_ + run < end_ && !isNameEnd(in_[run]) && in_[run] != '=' && in_[run] != '"' && in_[run] != '\'' &&
+               in_[run] != '<')
+            ++run;
+        if (run > 0) {
+            if (scanner_.tokenBegin == none || scanner_.tokenEnd != none) {
+                scanner_.tokenBegin = scanner_.heldTag.bytes.size();
+                scanner_.tokenEnd = none;
+            }
+            scanner_.emptyElement = false;
+        }
+        return run;
+    }
+
+    // A byte of a character above ASCII in text, at in_: the character is
+    // written and handed over where the byte ends it, nothing yet where
+    // more of it is to come.
+    Step readCharacterByte(unsigned char byte, bool inCdata)
+    {
+        from_ = ++in_;
+        char32_t c;
+        if (!readUtf8Byte(scanner_, byte, c))
+            return failed(notUtf8);
+        if (c == 0)
+            return std::nullopt;
+        const std::size_t at = markup_.size();
+        appendUtf8(c, markup_);
+        return textRead(scanner_, at, c, inCdata);
+    }
+
+    // A CDATA section in text, its bytes as read. Its ']' (which may end
+    // it), '<' and '&' are handed over as markup, its other ASCII as text.
+    Step readTextCdata()
+    {
+        const unsigned char byte = *in_;
+        if (scanner_.pendingLeft == 0 && byte < 0x80) {
+            if (byte == ']' || (byte == '>' && scanner_.matched == 2) || byte == '<' || byte == '&') {
+                ++in_;
+                if (closes(scanner_, byte, "]]>"))
+                    scanner_.state = content;
+                return std::nullopt;
+            }
+            scanner_.matched = 0;
+            writeMarkup();
+            const std::size_t at = markup_.size();
+            while (in_ < end_ && *in_ < 0x80 && *in_ != ']' && *in_ != '<' && *in_ != '&')
+                ++in_;
+            writeMarkup();
+            return textRead(scanner_, at, 0, true);
+        }
+        writeMarkup();
+        scanner_.matched = 0; // "]]" and a letter end nothing
+        return readCharacterByte(byte, true);
+    }
+
+    // Character data of a text element: a run of ASCII or one character
+    // handed over; a tag or a reference begun.
+    Step readText()
+    {
+        const unsigned char byte = *in_;
+        writeMarkup();
+        if (byte == '<' || byte == '&') {
+            if (scanner_.pendingLeft != 0)
+                return failed(notUtf8);
+            from_ = ++in_;
+            if (byte == '<') {
+                beginTag(scanner_);
+            } else {
+                scanner_.state = reference;
+                scanner_.reference.clear();
+            }
+            return std::nullopt;
+        }
+        if (byte >= 0x80 || scanner_.pendingLeft != 0)
+            return readCharacterByte(byte, false);
+        const std::size_t at = markup_.size();
+        while (in_ < end_ && *in_ != '<' && *in_ != '&' && *in_ < 0x80)
+            ++in_;
+        writeMarkup();
+        return textRead(scanner_, at, 0, false);
+    }
+
+    // Character data outside the text, markup like any other, up to the
+    // next tag, which is held, or reference.
+    Step skipToMarkup()
+    {
+        while (in_ < end_ && *in_ != '<' && *in_ != '&')
+            ++in_;
+        if (in_ == end_) {
+            writeMarkup();
+            return ScanStop::inputUsed;
+        }
+        if (*in_ == '<') {
+            writeMarkup();
+            from_ = ++in_;
+            beginTag(scanner_);
+        } else {
+            ++in_;
+            scanner_.state = reference;
+            scanner_.reference.clear();
+        }
+        return std::nullopt;
+    }
+
+    // A byte of a reference. In text, a reference is written whole where it
+    // ends, and handed over; in other markup, its bytes go as they come.
+    Step readReference()
+    {
+        const bool ofText = inText(scanner_);
+        const unsigned char byte = *in_++;
+        if (ofText)
+            from_ = in_;
+        if (byte == ';') {
+            const char32_t c = referenced(scanner_.reference);
+            if (c == 0)
+                return failed(foreignEntity);
+            scanner_.state = content;
+            if (!ofText)
+                return std::nullopt;
+            const std::size_t at = markup_.size();
+            markup_ += '&';
+            markup_ += scanner_.reference;
+            markup_ += ';';
+            return textRead(scanner_, at, c, false);
+        }
+        if (scanner_.reference.size() >= longestReference || byte == '<' || byte == '&')
+            return failed(foreignEntity);
+        scanner_.reference += static_cast<char>(byte);
+        return std::nullopt;
+    }
+
+    // A comment, a CDATA section, an instruction or a declaration: a run
+    // that changes nothing, or one byte read.
+    Step readOtherMarkup()
+    {
+        if (const std::size_t run = plainMarkupRun(scanner_, in_, end_); run > 0) {
+            in_ += run;
+            return std::nullopt;
+        }
+        if (!readMarkup<true>(scanner_, *in_++, markup_))
+            return ScanStop::fault;
+        return std::nullopt;
+    }
+
+    XmlScanner &scanner_;
+    const unsigned char *&in_;
+    const unsigned char *const end_;
+    std::string &markup_;
+    const unsigned char *from_;
+};
+
 } // namespace
 
 ScanStop scanXmlTags(XmlScanner &scanner, const unsigned char *&in, const unsigned char *end, std::string &markup)
 {
-    // Markup is written a run at a time: from `from` to `in`.
-    const unsigned char *from = in;
-    auto writeMarkup = [&] {
-        if (in != from)
-            markup.append(reinterpret_cast<const char *>(from), std::size_t(in - from));
-        from = in;
-    };
-    auto fault = [&](const char *why) {
-        scanner.fault = why;
-        return ScanStop::fault;
-    };
-    // A byte of a character above ASCII in text, at `in`: the character
-    // is written and handed over where the byte ends it, nothing yet where
-    // more of it is to come.
-    auto characterByte = [&](unsigned char byte, bool inCdata) -> std::optional<ScanStop> {
-        from = ++in;
-        char32_t c;
-        if (!readUtf8Byte(scanner, byte, c))
-            return fault(notUtf8);
-        if (c == 0)
-            return std::nullopt;
-        const std::size_t at = markup.size();
-        appendUtf8(c, markup);
-        return textRead(scanner, at, c, inCdata);
-    };
-    while (in < end) {
-        if (isInTag(scanner.state)) {
-            XmlTag &tag = scanner.heldTag;
-            // A name and a quoted value are held a run at a time, and so is
-            // a word between the attributes, which begins a name as its
-            // first byte would (noteAttributeByte).
-            std::size_t run = 0;
-            if (scanner.state == tagName || (scanner.state == attributes && scanner.quote != 0)) {
-                run = plainMarkupRun(scanner, in, end);
-            } else if (scanner.state == attributes) {
-                while (in + run < end && !isNameEnd(in[run]) && in[run] != '=' && in[run] != '"' && in[run] != '\'' &&
-                       in[run] != '<')
-                    ++run;
-                if (run > 0) {
-                    if (scanner.tokenBegin == none || scanner.tokenEnd != none) {
-                        scanner.tokenBegin = tag.bytes.size();
-                        scanner.tokenEnd = none;
-                    }
-                    scanner.emptyElement = false;
-                }
-            }
-            if (run > 0) {
-                tag.bytes.append(reinterpret_cast<const char *>(in), run);
-                from = in += run;
-                if (tag.bytes.size() > longestTag)
-                    return fault("holds a tag longer than 4 MiB");
-                continue;
-            }
-            const unsigned char byte = *in++;
-            from = in;
-            tag.bytes += static_cast<char>(byte);
-            if (tag.bytes.size() > longestTag)
-                return fault("holds a tag longer than 4 MiB");
-            if (!readMarkup<true>(scanner, byte, markup))
-                return ScanStop::fault;
-            if (scanner.state == bang || scanner.state == instruction) {
-                markup += tag.bytes; // "<!" or "<?": markup like any other
-                tag.bytes.clear();
-            } else if (scanner.state == content) {
-                tag.end = scanner.endTag;
-                tag.empty = scanner.emptyElement && !scanner.endTag;
-                return ScanStop::tagRead;
-            }
-            continue;
-        }
-        if (scanner.state == textCdata) {
-            // Its bytes as read. Its ']' (which may end it), '<' and '&' are
-            // handed over as markup, its other ASCII as text.
-            const unsigned char byte = *in;
-            if (scanner.pendingLeft == 0 && byte < 0x80) {
-                if (byte == ']' || (byte == '>' && scanner.matched == 2) || byte == '<' || byte == '&') {
-                    ++in;
-                    if (closes(scanner, byte, "]]>"))
-                        scanner.state = content;
-                    continue;
-                }
-                scanner.matched = 0;
-                writeMarkup();
-                const std::size_t at = markup.size();
-                while (in < end && *in < 0x80 && *in != ']' && *in != '<' && *in != '&')
-                    ++in;
-                writeMarkup();
-                return textRead(scanner, at, 0, true);
-            }
-            writeMarkup();
-            scanner.matched = 0; // "]]" and a letter end nothing
-            if (const auto stop = characterByte(byte, true))
-                return *stop;
-            continue;
-        }
-        if (scanner.state == content && inText(scanner)) {
-            const unsigned char byte = *in;
-            writeMarkup();
-            if (byte == '<' || byte == '&') {
-                if (scanner.pendingLeft != 0)
-                    return fault(notUtf8);
-                from = ++in;
-                if (byte == '<') {
-                    beginTag(scanner);
-                } else {
-                    scanner.state = reference;
-                    scanner.reference.clear();
-                }
-                continue;
-            }
-            if (byte >= 0x80 || scanner.pendingLeft != 0) {
-                if (const auto stop = characterByte(byte, false))
-                    return *stop;
-                continue;
-            }
-            const std::size_t at = markup.size();
-            while (in < end && *in != '<' && *in != '&' && *in < 0x80)
-                ++in;
-            writeMarkup();
-            return textRead(scanner, at, 0, false);
-        }
-        if (scanner.state == content) {
-            while (in < end && *in != '<' && *in != '&')
-                ++in;
-            if (in == end)
-                break;
-            if (*in == '<') {
-                writeMarkup();
-                from = ++in;
-                beginTag(scanner);
-            } else {
-                ++in;
-                scanner.state = reference;
-                scanner.reference.clear();
-            }
-            continue;
-        }
-        if (scanner.state == reference) {
-            // In text, a reference is written whole where it ends; in other
-            // markup, its bytes go as they come.
-            const bool ofText = inText(scanner);
-            const unsigned char byte = *in++;
-            if (ofText)
-                from = in;
-            if (byte == ';') {
-                const char32_t c = referenced(scanner.reference);
-                if (c == 0)
-                    return fault(foreignEntity);
-                scanner.state = content;
-                if (ofText) {
-                    const std::size_t at = markup.size();
-                    markup += '&';
-                    markup += scanner.reference;
-                    markup += ';';
-                    return textRead(scanner, at, c, false);
-                }
-                continue;
-            }
-            if (scanner.reference.size() >= longestReference || byte == '<' || byte == '&')
-                return fault(foreignEntity);
-            scanner.reference += static_cast<char>(byte);
-            continue;
-        }
-        // A comment, a CDATA section, an instruction or a declaration.
-        if (const std::size_t run = plainMarkupRun(scanner, in, end); run > 0) {
-            in += run;
-            continue;
-        }
-        if (!readMarkup<true>(scanner, *in++, markup))
-            return ScanStop::fault;
-    }
-    writeMarkup();
-    return ScanStop::inputUsed;
+    return TagScan(scanner, in, end, markup).run();
 }
 
 std::string_view nameOf(const XmlTag &tag)
