@@ -808,6 +808,25 @@ TEST(FontConversion, TheUnicodeFontsNameIsEscapedForTheValuesQuotes)
     EXPECT_EQ(out.find("word/styles.xml")->content, replacedIn(wordStyles, "Pradix", "It's &quot;Q&quot; &lt;&amp;&gt;&#9;Z"));
 }
 
+// A font table of `count` fonts after Pradix, each with a name of its own
+// (Font0, Font1, ...), and a style sheet of `count` styles, each based on
+// the one before.
+std::string manyWordFonts(int count)
+{
+    std::string fonts = "<w:fonts><w:font w:name=\"Pradix\"><w:charset w:val=\"02\"/></w:font>";
+    for (int i = 0; i < count; ++i)
+        fonts += "<w:font w:name=\"Font" + std::to_string(i) + "\"><w:charset w:val=\"00\"/></w:font>";
+    return fonts + "</w:fonts>";
+}
+std::string manyWordStyles(int count)
+{
+    std::string styles = "<w:styles>";
+    for (int i = 0; i < count; ++i)
+        styles += "<w:style w:type=\"paragraph\" w:styleId=\"S" + std::to_string(i) + "\"><w:basedOn w:val=\"S" +
+                  std::to_string(i - 1) + "\"/></w:style>";
+    return styles + "</w:styles>";
+}
+
 // A part that is no XML the conversion can read is refused as the
 // conversion refuses it, also where the font's text is decoded: its reason
 // named, every file as it was.
@@ -816,6 +835,7 @@ TEST(FontConversion, RefusesPartsTheConversionRefuses)
     struct Row {
         const char *name;
         std::string body, styles, reason;
+        std::string fonts = wordFonts;
     };
     const std::string termRun = "<w:r><w:rPr><w:rStyle w:val=\"Term\"/></w:rPr><w:t>";
     const std::string xml = "word/document.xml ";
@@ -827,10 +847,16 @@ TEST(FontConversion, RefusesPartsTheConversionRefuses)
         {"TagTooLong", termRun + "a</w:t></w:r><w:p w:x=\"" + std::string(4 * 1024 * 1024, 'x') + "\"/>", wordStyles, xml + "holds a tag longer than 4 MiB"},
         // Read ahead, before the output is opened.
         {"StylesUnread", termRun + "a</w:t></w:r>", replacedIn(wordStyles, "w:styleId=\"Term\"", "w:styleId=\"<\""), "word/styles.xml holds a '<' in an attribute value"},
+        // More than the fonts' collection holds.
+        {"TooManyFonts", termRun + "a</w:t></w:r>", wordStyles,
+         "word/fontTable.xml declares more than 200000 fonts, more than a document is taken with",
+         manyWordFonts(200001)},
+        {"TooManyStyles", termRun + "a</w:t></w:r>", manyWordStyles(100001),
+         "word/styles.xml holds more than 100000 styles, more than a document is taken with"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        std::vector<Member> members = wordInFonts(row.body);
+        std::vector<Member> members = wordInFonts(row.body, row.fonts);
         members[2].content = row.styles;
         ScratchFolder folder;
         const Contents before = {{"in", zipOf(members)}, {"out", "earlier work"}};
@@ -862,6 +888,10 @@ TEST(FontConversion, RefusedWhereTheFontCannotBeTold)
          "no font of the document is declared with the symbol character set (w:charset 02); it has no font table; name the diacritical font with --font"},
         {{"--from-font"}, zipOf(openDocument("<text:p>x</text:p>")),
          "no font of the document is declared with the symbol character set (style:font-charset=\"x-symbol\"); it declares no fonts; name the diacritical font with --font"},
+        // Ten fonts named, and how many more.
+        {{"--from-font", "--font", "Gentium"}, zipOf(wordInFonts("<w:t>x</w:t>", manyWordFonts(25000))),
+         "the document has no font named Gentium; its fonts are Pradix, Font0, Font1, Font2, Font3, Font4, Font5, Font6, "
+         "Font7, Font8 and 24992 more; name the diacritical font with --font"},
     };
     for (const Row &row : rows) {
         ScratchFolder folder;
@@ -902,5 +932,40 @@ TEST(XmlEscapes, EachPlaceHasWhatAReaderWouldTakeOrChange)
         EXPECT_EQ(xmlEscaped(utf8, row.place), row.escaped);
     }
 }
+
+#if TIVLAR_MEASURES_MEMORY
+} // namespace
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+namespace {
+
+// A style sheet of a million styles, built here: refused past the styles'
+// bound within the memory a document's conversion keeps (without the bound
+// it took hundreds of megabytes), every file as it was.
+TEST(FontConversion, StylesBeyondTheBoundRefusedInBoundedMemory)
+{
+    ScratchFolder folder;
+    {
+        std::vector<Member> members = wordInFonts("<w:t>x</w:t>");
+        members[2].content = manyWordStyles(1000000);
+        writeFile(folder / "in.docx", zipOf(members));
+    }
+#if defined(__GLIBC__)
+    // The styles built here given back to the system, so that the program
+    // starts from a small process (its peak counts what it was forked from).
+    malloc_trim(0);
+#endif
+    const Contents before = contentsOf(folder.path());
+    const RunResult run = runTivlar({"-q", "--from-font", "in.docx", "out.docx"}, folder.path());
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "\n\nError while opening or closing a file.\ntivlar: in.docx: word/styles.xml holds more than "
+                       "100000 styles, more than a document is taken with\n");
+    rusage usage{};
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    EXPECT_LT(usage.ru_maxrss, 64 * 1024) << "peak resident KiB";
+    EXPECT_EQ(contentsOf(folder.path()), before);
+}
+#endif
 
 } // namespace

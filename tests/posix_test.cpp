@@ -252,7 +252,19 @@ enum class Needs {
     nothing,
     root,    // mounting a file system, giving a file away
     notRoot, // permission bits that root passes through
+    ownMemory, // a limit on the address space, which a sanitizer's shadow memory would take
 };
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TIVLAR_OWN_MEMORY 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer) || __has_feature(thread_sanitizer)
+#define TIVLAR_OWN_MEMORY 0
+#endif
+#endif
+#ifndef TIVLAR_OWN_MEMORY
+#define TIVLAR_OWN_MEMORY 1
+#endif
 
 struct Fault {
     const char *name;
@@ -295,6 +307,75 @@ Ending simpleRun(const std::vector<std::string> &args, const std::string &folder
 {
     Launched run = launch(args, folder, errFile, output, inChild);
     return finish(run);
+}
+
+// A run whose address space (RLIMIT_AS), or the memory it may allocate
+// (RLIMIT_DATA, which leaves the stack free to grow), is limited to `bytes`.
+Ending runWithin(rlim_t bytes, const std::vector<std::string> &args, const std::string &folder,
+                 const std::string &errFile, int resource = RLIMIT_AS)
+{
+    return simpleRun(args, folder, errFile, StandardOutput::captured, [bytes, resource] {
+        const rlimit limit{bytes, bytes};
+        setrlimit(resource, &limit);
+    });
+}
+
+// The least memory to allocate, to 64 KiB, with which the program converts
+// a small RTF document with --from-font into a new output: what the system
+// and the program's buffers take.
+rlim_t leastMemory(const std::string &folder)
+{
+    const std::string small = "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Sym;}}\\f0 abc}";
+    writeFile(folder + "/least.rtf", small);
+    rlim_t fails = 1 << 20, works = rlim_t(256) << 20;
+    while (works - fails > 65536) {
+        const rlim_t middle = (fails + works) / 2;
+        unlink((folder + "/least-out.rtf").c_str());
+        const Ending ending = runWithin(middle, {"-q", "--from-font", "least.rtf", "least-out.rtf"}, folder,
+                                        folder + "/least-err", RLIMIT_DATA);
+        if (ending.status == 0 && ending.signal == 0)
+            works = middle;
+        else
+            fails = middle;
+    }
+    for (const char *name : {"/least.rtf", "/least-out.rtf", "/least-err"})
+        unlink((folder + name).c_str());
+    return works;
+}
+
+// RTF documents beyond what --from-font and -u --font hold, built when
+// their row runs: without the bounds each takes hundreds of megabytes.
+std::string bracesAfterTheHeader()
+{
+    return "{\\rtf1" + std::string(16 << 20, '{');
+}
+std::string fontTableWithoutEnd()
+{
+    return "{\\rtf1{\\fonttbl{\\f1 " + std::string(32 << 20, 'A');
+}
+std::string fontTableOfManyFonts()
+{
+    std::string rtf = "{\\rtf1{\\fonttbl";
+    for (int i = 0; i < 250000; ++i)
+        rtf += "{\\f" + std::to_string(i) + " F;}";
+    return rtf + "}}";
+}
+// A small font table, then groups nested as deep as the reader follows:
+// the memory they take comes after the output is created.
+std::string groupsAfterTheFontTable()
+{
+    return "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Sym;}}" + std::string(99999, '{');
+}
+
+// Runs `run` on in.rtf holding `input`, then removes in.rtf once it is
+// found as it was (the note says so).
+Ending onInput(const std::string &folder, const std::string &input, const std::function<Ending()> &run)
+{
+    writeFile(folder + "/in.rtf", input);
+    Ending ending = run();
+    ending.note = readFile(folder + "/in.rtf") == input ? "input kept" : "input changed";
+    unlink((folder + "/in.rtf").c_str());
+    return ending;
 }
 
 const std::vector<Fault> &faults()
@@ -511,6 +592,44 @@ const std::vector<Fault> &faults()
              return ending;
          },
          {1, 0, openError + "tivlar: sub/out: Permission denied\n", ""}, {{"in", "|aa|"}, {"sub", "<folder>"}}, Needs::notRoot},
+
+        // RTF documents beyond what --from-font and -u --font hold, refused
+        // within 64 MiB of address space before the output is touched.
+        {"FromFontGroupsNestedTooDeep", {{"out.rtf", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             return onInput(folder, bracesAfterTheHeader(), [&] {
+                 return runWithin(64 << 20, {"--from-font", "in.rtf", "out.rtf"}, folder, err);
+             });
+         },
+         {1, 0, openError + "tivlar: in.rtf: holds groups nested deeper than 100000\n", "input kept"},
+         {{"out.rtf", earlier}}, Needs::ownMemory},
+        {"UnicodeFontTableWithoutEnd", {{"out.rtf", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             return onInput(folder, fontTableWithoutEnd(), [&] {
+                 return runWithin(64 << 20, {"-u", "--font", "A", "in.rtf", "out.rtf"}, folder, err);
+             });
+         },
+         {1, 0, openError + "tivlar: in.rtf: holds more than 4 MiB before the end of its font table\n", "input kept"},
+         {{"out.rtf", earlier}}, Needs::ownMemory},
+        {"FromFontTableOfTooManyFonts", {},
+         [](const std::string &folder, const std::string &err) {
+             return onInput(folder, fontTableOfManyFonts(), [&] {
+                 return runWithin(64 << 20, {"--from-font", "--font", "F", "in.rtf", "out.rtf"}, folder, err);
+             });
+         },
+         {1, 0, openError + "tivlar: in.rtf: declares more than 200000 fonts, more than a document is taken with\n",
+          "input kept"},
+         {}, Needs::ownMemory},
+        // Memory that runs out once the output is being written: the run
+        // fails, and the temporary file goes.
+        {"OutOfMemoryWhileWriting", {{"out.rtf", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             const rlim_t least = leastMemory(folder);
+             return onInput(folder, groupsAfterTheFontTable(), [&] {
+                 return runWithin(least + (2 << 20), {"--from-font", "in.rtf", "out.rtf"}, folder, err, RLIMIT_DATA);
+             });
+         },
+         {1, 0, ioError + "tivlar: in.rtf: out of memory\n", "input kept"}, {{"out.rtf", earlier}}, Needs::ownMemory},
     };
     // clang-format on
     return rows;
@@ -547,6 +666,8 @@ TEST_P(Faults, LeaveWhatTheyShould)
         GTEST_SKIP() << "needs root";
     if (fault.needs == Needs::notRoot && geteuid() == 0)
         GTEST_SKIP() << "root passes through permission bits";
+    if (fault.needs == Needs::ownMemory && !TIVLAR_OWN_MEMORY)
+        GTEST_SKIP() << "a sanitizer's shadow memory takes any limit on the address space";
     ScratchFolder folder, captures;
     std::optional<TinyDisk> disk;
     if (fault.tinyDisk) {

@@ -43,12 +43,22 @@ std::string_view trimmed(std::string_view text)
 
 std::string fontsListed(const std::vector<std::string> &shown, const char *none)
 {
+    // An ordinary document's fonts, to choose from; a few lines at most.
+    constexpr std::size_t fontsNamed = 10;
     if (shown.empty())
         return none;
     std::string list = "its fonts are ";
-    for (std::size_t i = 0; i < shown.size(); ++i)
+    const std::size_t named = std::min(shown.size(), fontsNamed);
+    for (std::size_t i = 0; i < named; ++i)
         list += (i > 0 ? ", " : "") + shown[i];
+    if (shown.size() > named)
+        list += " and " + std::to_string(shown.size() - named) + " more";
     return list;
+}
+
+std::string tooManyFonts()
+{
+    return "declares more than " + std::to_string(mostFonts) + " fonts, more than a document is taken with";
 }
 
 std::string noFontNamed(const std::string &wanted, const std::string &listed)

@@ -26,6 +26,9 @@ struct FromFontOutcome {
     // Empty where the document was converted; otherwise why it was refused
     // (nothing has then been written).
     std::string refusal;
+    // The refusal is of a document more than the reader holds (mostFonts,
+    // the font table's bytes, the depth of its groups), not of its fonts.
+    bool beyondLimits = false;
     // What the run did with the fonts, one line each, for standard error.
     std::vector<std::string> notes;
     // With fontTableOnly: the document's bytes up to the end of its font
@@ -46,6 +49,12 @@ using FontDecoder = FromFontOutcome (*)(const FromFontRequest &request);
 ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFontRequest &request,
                                  FromFontOutcome &outcome, FontDecoder decode);
 
+// More fonts than a document is taken with: a document declares tens of
+// fonts, a few hundred where it lists every font of the system it was
+// written on. Each font declared is held until the diacritical font is
+// settled, so the limit bounds that memory.
+inline constexpr std::size_t mostFonts = 200000;
+
 // Font names as every kind of document compares them with the names given
 // on the command line: without the spaces and tabs around them, and with
 // ASCII letters in either case.
@@ -55,8 +64,11 @@ char asciiLower(char c);
 
 // The words of the font's choice, for every kind of document alike. The
 // document's fonts as a refusal lists them ("its fonts are A, B"), each as
-// `shown` has it, or `none` where there are none.
+// `shown` has it, or `none` where there are none; past the first few, how
+// many more there are.
 std::string fontsListed(const std::vector<std::string> &shown, const char *none);
+// The refusal of a document that declares more than mostFonts fonts.
+std::string tooManyFonts();
 // No font of the name asked for.
 std::string noFontNamed(const std::string &wanted, const std::string &listed);
 // No font, or several, declared with the symbol character set, which the

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/char_io.h"
@@ -38,6 +39,16 @@ enum class CharClass : std::uint8_t { none, latin, other };
 
 // \f's value while none has been given: the document's default font, \deff.
 constexpr long defaultFont = -1;
+
+// What the reader holds is bounded, whatever the document, and a document
+// beyond a bound is refused. The groups open around the text, each with
+// its formatting: writers nest them tens deep (a field in a table cell in
+// a shape). The bytes up to the end of the font table, held until the font
+// is settled, and a control word, held until it is complete: a font table
+// takes a few kilobytes, a hundred where it lists every font of a system,
+// and no control word has more than a few dozen letters and digits.
+constexpr std::size_t deepestGroups = 100000;
+constexpr std::size_t mostHeld = std::size_t(4) << 20;
 
 // The formatting a group inherits from the group around it and gets back
 // at its end.
@@ -203,6 +214,8 @@ private:
     bool fastPathHolds() const;
     bool fallbackTakes(std::string_view asRead);
     void setFont(long number);
+    void refuseBeyond(std::string reason);
+    void refuseHeld();
 
     bool decodes(long font) const;
     void decide();
@@ -296,8 +309,28 @@ void FontRtfReader::setFont(long number)
     group_.decoded = decodes(number);
 }
 
+void FontRtfReader::refuseHeld()
+{
+    refuseBeyond("holds more than " + std::to_string(mostHeld >> 20) + " MiB before the end of its font table");
+}
+
+// A document more than the reader holds: refused as one that cannot be
+// converted, whatever its fonts.
+void FontRtfReader::refuseBeyond(std::string reason)
+{
+    outcome_.refusal = std::move(reason);
+    outcome_.beyondLimits = true;
+    outcome_.notes.clear();
+    stopped_ = true;
+    decided_ = true;
+}
+
 void FontRtfReader::openGroup()
 {
+    if (outer_.size() >= deepestGroups) {
+        refuseBeyond("holds groups nested deeper than " + std::to_string(deepestGroups));
+        return;
+    }
     fallbackLeft_ = 0;
     outer_.push_back(group_);
     groupStart_ = true;
@@ -341,7 +374,9 @@ void FontRtfReader::textByte(CharValue c)
     if (fallbackTakes(std::string_view(&asRead, 1)))
         return;
     if (group_.place == Place::fontTable) {
-        FontEntry *entry = fonts_.empty() ? nullptr : &fonts_.back();
+        // A font table after the first is copied as it is: the fonts are
+        // settled.
+        FontEntry *entry = fonts_.empty() || decided_ ? nullptr : &fonts_.back();
         if (entry != nullptr && entry->nameEnd == 0) {
             if (c == ';') {
                 entry->nameEnd = heldSize();
@@ -379,7 +414,7 @@ void FontRtfReader::hexEscape()
     const int high = hexValue(first), low = hexValue(second);
     const bool whole = high >= 0 && low >= 0;
     if (group_.place == Place::fontTable) {
-        FontEntry *entry = fonts_.empty() ? nullptr : &fonts_.back();
+        FontEntry *entry = fonts_.empty() || decided_ ? nullptr : &fonts_.back();
         if (whole && entry != nullptr && entry->nameEnd == 0) {
             if (!entry->named)
                 entry->nameBegin = heldSize();
@@ -420,11 +455,13 @@ void FontRtfReader::unicodeEscape(long number, std::string_view asRead)
 // "\binN": N bytes of binary data follow, taken as they are.
 void FontRtfReader::copyBinary(long count)
 {
-    for (long i = 0; i < count; ++i) {
+    for (long i = 0; i < count && !stopped_; ++i) {
         const CharValue c = readChar();
         if (c == endOfInput)
             return;
         put(static_cast<unsigned char>(c));
+        if (!decided_ && heldSize() > mostHeld)
+            refuseHeld();
     }
 }
 
@@ -435,7 +472,7 @@ void FontRtfReader::controlWord()
     std::string asRead = "\\";
     std::string name;
     CharValue c;
-    while (isLetter(c = peekChar(0))) {
+    while (isLetter(c = peekChar(0)) && asRead.size() <= mostHeld) {
         skipChars(1);
         asRead += static_cast<char>(c);
         name += static_cast<char>(c);
@@ -448,7 +485,7 @@ void FontRtfReader::controlWord()
         negative = true;
         c = peekChar(0);
     }
-    while (isDigit(c)) {
+    while (isDigit(c) && asRead.size() <= mostHeld) {
         skipChars(1);
         asRead += static_cast<char>(c);
         if (number < 100000000)
@@ -458,6 +495,10 @@ void FontRtfReader::controlWord()
     }
     if (negative)
         number = -number;
+    if (asRead.size() > mostHeld) {
+        refuseBeyond("holds a control word longer than " + std::to_string(mostHeld >> 20) + " MiB");
+        return;
+    }
     if (c == ' ') {
         skipChars(1);
         asRead += ' ';
@@ -499,6 +540,12 @@ void FontRtfReader::applyWord(std::string_view name, bool hasNumber, long number
         if (name[0] != 'f')
             break;
         if (group_.place == Place::fontTable) {
+            if (decided_)
+                break;
+            if (fonts_.size() == mostFonts) {
+                refuseBeyond(tooManyFonts());
+                break;
+            }
             fonts_.push_back(FontEntry{});
             fonts_.back().number = number;
         } else {
@@ -530,7 +577,7 @@ void FontRtfReader::applyWord(std::string_view name, bool hasNumber, long number
         }
         break;
     case 8:
-        if (name == "fcharset" && group_.place == Place::fontTable && !fonts_.empty()) {
+        if (name == "fcharset" && group_.place == Place::fontTable && !fonts_.empty() && !decided_) {
             FontEntry &entry = fonts_.back();
             entry.charset = number;
             entry.charsetBegin = at;
@@ -827,6 +874,8 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         // sentinel: the step takes every other byte.
         if (c != '\\') {
             if (c == '{') {
+                if (outer_.size() == deepestGroups)
+                    break; // the handler refuses it
                 ++in;
                 *out++ = static_cast<OutputByte>('{');
                 outer_.push_back(group_);
@@ -1035,21 +1084,27 @@ std::string FontRtfReader::chooseFonts()
         }
         return {};
     }
-    std::vector<std::string> symbolNames;
+    // Whether one name is declared with the symbol character set: its
+    // entries may be many, the names compared with the first.
+    std::string symbolName;
+    bool severalNames = false;
     for (std::size_t i = 0; i < fonts_.size(); ++i) {
         if (fonts_[i].charset != 2)
             continue;
         const std::string name = utf8Name(fonts_[i].name);
-        if (std::find(symbolNames.begin(), symbolNames.end(), name) == symbolNames.end())
-            symbolNames.push_back(name);
+        if (decodedEntries_.empty())
+            symbolName = name;
+        else
+            severalNames = severalNames || name != symbolName;
         decodedEntries_.push_back(i);
     }
-    if (symbolNames.size() == 1) {
-        outcome_.notes.push_back(symbolFontTaken(symbolNames[0], "\\fcharset2"));
+    if (!decodedEntries_.empty() && !severalNames) {
+        outcome_.notes.push_back(symbolFontTaken(symbolName, "\\fcharset2"));
         return {};
     }
+    const bool none = decodedEntries_.empty();
     decodedEntries_.clear();
-    return symbolFontRefused(symbolNames.empty(), "\\fcharset2", listOf(fonts_));
+    return symbolFontRefused(none, "\\fcharset2", listOf(fonts_));
 }
 
 // The font that takes the diacritical font's place: the one asked for, or
@@ -1066,26 +1121,60 @@ std::string FontRtfReader::unicodeFontName() const
     return "Times New Roman";
 }
 
+// The held output with the font's entries replaced, in one pass however
+// many entries the font has. An entry's parts lie between its \fN and the
+// next entry's: each entry's stretch is replaced on its own, its parts from
+// the last (a \fcharset inside a name, which writers do not write, is
+// replaced within it as before), and the stretches put together in order.
 void FontRtfReader::rewriteFontTable()
 {
     struct Splice {
         std::size_t begin, end;
-        std::string bytes;
+        const std::string *bytes;
     };
+    static const std::string unicodeCharset = "\\fcharset0";
     const std::string replacement = unicodeFontName();
-    std::vector<Splice> splices;
-    for (const std::size_t i : decodedEntries_) {
-        const FontEntry &entry = fonts_[i];
-        if (entry.charsetEnd != 0)
-            splices.push_back({entry.charsetBegin, entry.charsetEnd, "\\fcharset0"});
-        if (entry.named && entry.nameEnd != 0)
-            splices.push_back({entry.nameBegin, entry.nameEnd, replacement});
-        outcome_.notes.push_back("font \\f" + std::to_string(entry.number) + " " + utf8Name(entry.name) +
+    for (const std::size_t i : decodedEntries_)
+        outcome_.notes.push_back("font \\f" + std::to_string(fonts_[i].number) + " " + utf8Name(fonts_[i].name) +
                                  " replaced by " + replacement + " (\\fcharset0)");
+    std::vector<std::size_t> entries = decodedEntries_;
+    std::sort(entries.begin(), entries.end());
+    entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
+    // Each entry's parts, the later first; an entry with none is left out.
+    std::vector<std::array<Splice, 2>> stretches;
+    std::vector<std::size_t> counts;
+    for (const std::size_t i : entries) {
+        const FontEntry &entry = fonts_[i];
+        std::array<Splice, 2> parts{};
+        std::size_t count = 0;
+        if (entry.charsetEnd != 0)
+            parts[count++] = {entry.charsetBegin, entry.charsetEnd, &unicodeCharset};
+        if (entry.named && entry.nameEnd != 0)
+            parts[count++] = {entry.nameBegin, entry.nameEnd, &replacement};
+        if (count == 2 && parts[0].begin < parts[1].begin)
+            std::swap(parts[0], parts[1]);
+        if (count > 0) {
+            stretches.push_back(parts);
+            counts.push_back(count);
+        }
     }
-    std::sort(splices.begin(), splices.end(), [](const Splice &a, const Splice &b) { return a.begin > b.begin; });
-    for (const Splice &splice : splices)
-        held_.replace(splice.begin, splice.end - splice.begin, splice.bytes);
+    std::string rewritten;
+    rewritten.reserve(held_.size());
+    std::size_t copied = 0;
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        const std::size_t begin = stretches[k][counts[k] - 1].begin;
+        const std::size_t end = k + 1 < stretches.size() ? stretches[k + 1][counts[k + 1] - 1].begin : held_.size();
+        rewritten.append(held_, copied, begin - copied);
+        std::string stretch = held_.substr(begin, end - begin);
+        for (std::size_t part = 0; part < counts[k]; ++part) {
+            const Splice &splice = stretches[k][part];
+            stretch.replace(splice.begin - begin, splice.end - splice.begin, *splice.bytes);
+        }
+        rewritten += stretch;
+        copied = end;
+    }
+    rewritten.append(held_, copied);
+    held_.swap(rewritten);
 }
 
 // The font table is complete, or the text has begun without one: which
@@ -1132,6 +1221,10 @@ FromFontOutcome FontRtfReader::run()
     // output keeps the bound of the RTF groups of -u (output_form.h).
     outputForm = OutputForm::rtfGroups;
     for (CharValue c; !stopped_ && (copyFast(), c = readChar()) != endOfInput;) {
+        if (!decided_ && heldSize() > mostHeld) {
+            refuseHeld();
+            break;
+        }
         switch (c) {
         case '{':
             openGroup();

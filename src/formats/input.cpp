@@ -120,7 +120,7 @@ Opening openStreamed(OpenedInput &input, const InputRequest &request)
     if (!ahead.read.succeeded())
         return {Refusal::readFailed, ahead.read.readFailure};
     if (!ahead.fonts.refusal.empty())
-        return {Refusal::fonts, ahead.fonts.refusal};
+        return {ahead.fonts.beyondLimits ? Refusal::document : Refusal::fonts, ahead.fonts.refusal};
     return {};
 }
 
@@ -134,7 +134,8 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
     FromFontOutcome fonts;
     const ConversionResult decoded =
         convertFromFont(documentAgain(input.ahead), sink, *request.fromFont, fonts, format.decodeFont);
-    return {decoded, {}, fonts.notes};
+    // Past the font table only a document beyond the reader's bounds is refused.
+    return {decoded, fonts.refusal, fonts.notes};
 }
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)

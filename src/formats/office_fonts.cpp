@@ -25,6 +25,20 @@ static_assert(asciiIsItself(), "the font's code page moves an ASCII character");
 // Elements open deeper than this are refused: no writer nests so deep.
 constexpr std::size_t deepestNesting = 4096;
 
+// More styles than a document is refused with: each is held while the
+// document is converted. Word's and LibreOffice's documents have hundreds,
+// and a document that has gathered the styles of every document pasted
+// into it some thousands.
+constexpr std::size_t mostStyles = 100000;
+
+// Adds `font` to the fonts of `list` (whose names are `names`), unless it
+// is one of them.
+void addOnce(std::vector<std::string> &list, std::unordered_set<std::string> &names, const std::string &font)
+{
+    if (names.insert(font).second)
+        list.push_back(font);
+}
+
 // A font family as a style names it, without the quotes that a name with a
 // space may have (fo:font-family="'Liberation Serif'").
 std::string familyName(std::string_view value)
@@ -90,6 +104,7 @@ private:
     std::string wordFont(const std::string &style, bool complex) const;
     bool openDocumentFont(const std::string &key, std::string &font) const;
     bool inText() const;
+    void checkHeld();
     std::string_view parentName(std::size_t up) const;
 
     OfficeFonts &fonts_;
@@ -292,9 +307,8 @@ void PartRewriter::wordTag(XmlTag &tag, std::string &out)
         }
         if (collecting) {
             for (const std::string &font : {set.latin, set.complex})
-                if (!font.empty() && font != themeFont &&
-                    std::find(styles.declared.begin(), styles.declared.end(), font) == styles.declared.end())
-                    styles.declared.push_back(font);
+                if (!font.empty() && font != themeFont)
+                    addOnce(styles.declared, styles.declaredNames, font);
         } else {
             for (const std::string_view attribute : {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"})
                 renameValue(tag, attribute, false);
@@ -316,15 +330,14 @@ void PartRewriter::wordTag(XmlTag &tag, std::string &out)
         }
     } else if (fontTable_ && name == "w:font") {
         const std::string font = attributeValue(tag, "w:name");
-        if (collecting && std::find(styles.declared.begin(), styles.declared.end(), font) == styles.declared.end())
-            styles.declared.push_back(font);
+        if (collecting)
+            addOnce(styles.declared, styles.declaredNames, font);
         replacedFont_ = !tag.empty && renameValue(tag, "w:name", false);
         if (collecting)
             styleId_ = font; // the entry whose character set follows
     } else if (fontTable_ && name == "w:charset" && parent == "w:font") {
-        if (collecting && attributeValue(tag, "w:val") == "02" && !styleId_.empty() &&
-            std::find(styles.symbol.begin(), styles.symbol.end(), styleId_) == styles.symbol.end())
-            styles.symbol.push_back(styleId_);
+        if (collecting && attributeValue(tag, "w:val") == "02" && !styleId_.empty())
+            addOnce(styles.symbol, styles.symbolNames, styleId_);
         if (!collecting && replacedFont_) {
             if (const XmlAttribute *value = findAttribute(tag, "w:val"))
                 replaceAttributeValue(tag, *value, "00");
@@ -378,11 +391,9 @@ void PartRewriter::collectOpenDocumentStyle(const XmlTag &tag)
             family = face;
         if (pass_ == Pass::collect) {
             styles.faces[face] = family;
-            if (std::find(styles.declared.begin(), styles.declared.end(), family) == styles.declared.end())
-                styles.declared.push_back(family);
-            if (attributeValue(tag, "style:font-charset") == "x-symbol" &&
-                std::find(styles.symbol.begin(), styles.symbol.end(), family) == styles.symbol.end())
-                styles.symbol.push_back(family);
+            addOnce(styles.declared, styles.declaredNames, family);
+            if (attributeValue(tag, "style:font-charset") == "x-symbol")
+                addOnce(styles.symbol, styles.symbolNames, family);
         }
         return;
     }
@@ -507,6 +518,23 @@ void PartRewriter::processTag(std::string &out)
     } else {
         openDocumentTag(tag, out);
     }
+    // Past the collection only a .odt's automatic styles are gathered.
+    if (pass_ == Pass::collect || !word_)
+        checkHeld();
+}
+
+// What the styles read so far hold, against the bounds that keep the
+// memory of a document's conversion bounded.
+void PartRewriter::checkHeld()
+{
+    static const std::string fonts = tooManyFonts();
+    static const std::string styles =
+        "holds more than " + std::to_string(mostStyles) + " styles, more than a document is taken with";
+    const OfficeStyles &read = fonts_.styles;
+    if (read.declared.size() > mostFonts || read.faces.size() > mostFonts)
+        fault_ = fonts.c_str();
+    else if (read.styles.size() > mostStyles || automatic_.size() > mostStyles)
+        fault_ = styles.c_str();
 }
 
 // The filter of one member, for the archive's conversion.

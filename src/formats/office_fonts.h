@@ -20,6 +20,7 @@
 
 #include <map>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "from_font.h"
@@ -44,8 +45,10 @@ struct OfficeStyles {
     std::string defaultParagraphStyle;   // .docx: the paragraph style with w:default="1"
     std::map<std::string, std::string> faces; // .odt: a font-face's style:name -> its family
     // The fonts the document declares, in their order, and those declared
-    // with the symbol character set.
+    // with the symbol character set; each with the set of its names, for
+    // telling a name met again at once, however many there are.
     std::vector<std::string> declared, symbol;
+    std::unordered_set<std::string> declaredNames, symbolNames;
     bool bodyBegun = false; // the collection has reached the text, where it stops
 };
 

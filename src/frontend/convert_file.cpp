@@ -1,6 +1,7 @@
 #include "convert_file.h"
 
 #include <algorithm>
+#include <new>
 
 #include "formats/input.h"
 #include "options.h"
@@ -84,7 +85,7 @@ void removePendingTemporary()
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     const FromFontRequest *fromFont)
-{
+try {
     // The output is created or emptied only once the input is known to be
     // readable, so a refused run leaves every file as it was.
     const bool fromStandardInput = isStandardStream(inputName);
@@ -178,6 +179,11 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
     done.notes = converted.notes;
     done.warnings = warnings;
     return done;
+} catch (const std::bad_alloc &) {
+    // Memory ran out (every mode keeps its memory bounded, but the system
+    // may give less): a failed run, which leaves no temporary file.
+    dropTemporary();
+    return {readWriteError, shownInput, "out of memory"};
 }
 
 int consoleStatus()
