@@ -119,8 +119,6 @@ std::string fileNameOf(const char *name);
 // `name` inside `folder`, with the system's separator between them where
 // the folder does not already end in one.
 std::string nameInFolder(const std::string &folder, const std::string &name);
-// Read a regular file again from its start. False where it cannot be.
-bool rewindFile(FileHandle file);
 // Read up to `size` bytes from `offset` of a regular file, leaving where
 // the file is read next alone where the system can: the count, 0 past the
 // end, -1 on an error.

@@ -426,8 +426,3 @@ std::vector<std::string> filesMatching(const char *name)
 {
     return {name};
 }
-
-bool rewindFile(FileHandle file)
-{
-    return lseek(file, 0, SEEK_SET) == 0;
-}

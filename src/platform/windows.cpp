@@ -488,8 +488,3 @@ std::vector<std::string> filesMatching(const char *name)
     std::sort(files.begin(), files.end());
     return files;
 }
-
-bool rewindFile(FileHandle file)
-{
-    return _lseeki64(file, 0, SEEK_SET) == 0;
-}
