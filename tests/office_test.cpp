@@ -9,6 +9,7 @@
 
 #include "formats/codec.h"
 #include "formats/xml_text.h"
+#include "run_process.h"
 #include "run_tivlar.h"
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 
 struct Member {
     Member(std::string name_, std::string content_, bool deflated_ = true, bool descriptor_ = false,
-           std::string extra_ = {})
+           std::string extra_ = {}, std::string comment_ = {})
         : name(std::move(name_)), content(std::move(content_)), deflated(deflated_), descriptor(descriptor_),
-          extra(std::move(extra_))
+          extra(std::move(extra_)), comment(std::move(comment_))
     {
     }
     std::string name;
@@ -27,6 +28,7 @@ struct Member {
     bool deflated;   // or stored
     bool descriptor; // sizes and CRC after the data, as streaming writers do
     std::string extra; // the local header's extra field
+    std::string comment; // the directory entry's comment
 };
 
 void put16(std::string &out, unsigned value)
@@ -127,12 +129,12 @@ std::string zipOf(const std::vector<Member> &members, const std::string &comment
         directory += fields + sizes;
         put16(directory, unsigned(member.name.size()));
         put16(directory, 0);
-        put16(directory, 0);
+        put16(directory, unsigned(member.comment.size()));
         put16(directory, 0);
         put16(directory, 0);
         put32(directory, 0);
         put32(directory, std::uint32_t(offset));
-        directory += member.name;
+        directory += member.name + member.comment;
     }
     const std::size_t directoryAt = archive.size();
     archive += directory;
@@ -467,6 +469,111 @@ TEST(Office, LargePartConvertsInBoundedMemory)
     ASSERT_EQ(part.size(), wordStart.size() + converted.size() * count + wordEnd.size());
     EXPECT_EQ(part.compare(wordStart.size(), converted.size(), converted), 0);
     EXPECT_EQ(part.compare(part.size() - wordEnd.size() - converted.size(), converted.size(), converted), 0);
+}
+
+// A stored archive of word/document.xml and `count` pictures, each record
+// with an extra field or a comment of 64 KiB, written to `path` a record
+// at a time.
+void writeLongRecords(const std::string &path, int count)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    const std::string long64(65535, 'x');
+    std::string directory, record;
+    std::uint32_t at = 0;
+    for (int i = 0; i <= count; ++i) {
+        const std::string name = i == 0 ? "word/document.xml" : "word/media/image" + std::to_string(i) + ".png";
+        const std::string content = i == 0 ? "<w:t>|aa|</w:t>" : picture;
+        std::string fields; // version, flags, method, time, date, CRC, sizes, name's length
+        put16(fields, 20);
+        put16(fields, 0);
+        put16(fields, 0);
+        put16(fields, 0x6000);
+        put16(fields, 0x5A21);
+        put32(fields, crcOf(content));
+        put32(fields, std::uint32_t(content.size()));
+        put32(fields, std::uint32_t(content.size()));
+        put16(fields, unsigned(name.size()));
+        record.clear();
+        put32(record, 0x04034b50);
+        record += fields;
+        put16(record, unsigned(long64.size()));
+        record += name + long64 + content;
+        std::fwrite(record.data(), 1, record.size(), file);
+        record.clear();
+        put32(record, 0x02014b50);
+        put16(record, 0x031E);
+        record += fields;
+        put16(record, 0);
+        put16(record, unsigned(long64.size()));
+        put16(record, 0);
+        put16(record, 0);
+        put32(record, 0);
+        put32(record, at);
+        record += name + std::string(long64.size(), char('A' + i % 26));
+        directory += record.substr(0, 46 + name.size()); // the comment written below, not held
+        at += std::uint32_t(30 + name.size() + long64.size() + content.size());
+    }
+    std::size_t directorySize = 0;
+    for (std::size_t entry = 0, i = 0; entry < directory.size(); ++i) {
+        const std::size_t length = 46 + get16(directory, entry + 28);
+        std::fwrite(directory.data() + entry, 1, length, file);
+        const std::string comment(long64.size(), char('A' + i % 26));
+        std::fwrite(comment.data(), 1, comment.size(), file);
+        directorySize += length + comment.size();
+        entry += length;
+    }
+    record.clear();
+    put32(record, 0x06054b50);
+    put32(record, 0);
+    put16(record, unsigned(count + 1));
+    put16(record, unsigned(count + 1));
+    put32(record, std::uint32_t(directorySize));
+    put32(record, at);
+    put16(record, 7);
+    record += "comment";
+    std::fwrite(record.data(), 1, record.size(), file);
+    std::fclose(file);
+}
+
+// The members' records are read again from the input where they are
+// written, not held: 300 members with extra fields and comments of 64 KiB
+// (39 MB of records) convert in an address space of 16 MiB, which an
+// ordinary document needs too, every record copied as it stood. (The
+// program's peak resident size would count the test's own, from before
+// the program started: the limit is the program's alone.)
+TEST(Office, CommentsAndExtraFieldsAreNotHeld)
+{
+    const int count = 300;
+    ScratchFolder folder;
+    writeLongRecords(folder / "in.docx", count);
+    const RunResult run = runProcess("/bin/sh", {"-c", "ulimit -v 16384 && exec \"$0\" \"$@\"", TIVLAR_BINARY, "-q",
+                                                 "in.docx", "out.docx"},
+                                     folder.path(), std::nullopt, {});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string input = readFile(folder / "in.docx"), output = readFile(folder / "out.docx");
+    const ReadArchive out = readZip(output), in = readZip(input);
+    ASSERT_TRUE(in.ok);
+    ASSERT_TRUE(out.ok);
+    ASSERT_EQ(out.members.size(), std::size_t(count + 1));
+    EXPECT_EQ(out.members[0].content, "<w:t>" + code(224) + "</w:t>");
+    EXPECT_EQ(out.members[0].stored.substr(26, 4 + 17 + 65535), in.members[0].stored.substr(26, 4 + 17 + 65535));
+    for (std::size_t i = 1; i < in.members.size(); ++i)
+        EXPECT_EQ(out.members[i].stored, in.members[i].stored) << in.members[i].name;
+    // Each directory entry as it stood, its name, extra field and comment;
+    // a copied member's moved only where its local header now stands.
+    std::size_t inAt = get32(input, input.rfind(std::string("PK\5\6", 4)) + 16);
+    std::size_t outAt = get32(output, output.rfind(std::string("PK\5\6", 4)) + 16);
+    for (std::size_t i = 0; i < in.members.size(); ++i) {
+        const std::size_t length = 46 + get16(input, inAt + 28) + get16(input, inAt + 30) + get16(input, inAt + 32);
+        EXPECT_EQ(output.substr(outAt + 46, length - 46), input.substr(inAt + 46, length - 46)) << i;
+        if (i > 0) {
+            EXPECT_EQ(output.substr(outAt, 42), input.substr(inAt, 42)) << i;
+        }
+        inAt += length;
+        outAt += length;
+    }
+    EXPECT_EQ(out.comment, "comment");
 }
 #endif
 

@@ -102,7 +102,8 @@ bool isZip64(const OfficeArchive &archive, std::uint64_t endAt, const DirectoryE
 
 // The member's local header, checked against its entry, and where its data
 // and its descriptor end.
-bool readMember(const OfficeArchive &archive, ArchiveMember &member, std::uint64_t directoryAt, std::string &reason)
+bool readMember(const OfficeArchive &archive, ArchiveMember &member, const std::string &name,
+                std::uint64_t directoryAt, std::string &reason)
 {
     const CentralEntry &entry = member.entry;
     unsigned char fixed[localHeaderSize];
@@ -111,18 +112,18 @@ bool readMember(const OfficeArchive &archive, ArchiveMember &member, std::uint64
         reason = damaged(member.name, "no member where the directory says");
         return false;
     }
-    member.localHeader.assign(localHeaderSize + local.nameLength + local.extraLength, '\0');
-    if (!readAt(archive, entry.localOffset, member.localHeader.data(), member.localHeader.size(), reason))
+    std::string localName(local.nameLength, '\0');
+    if (!readAt(archive, entry.localOffset + localHeaderSize, localName.data(), localName.size(), reason))
         return false;
     const bool descriptor = (local.flags & flagDescriptor) != 0;
-    if (member.localHeader.compare(localHeaderSize, local.nameLength, member.name) != 0 ||
+    if (localName != name ||
         local.method != entry.method || local.flags != entry.flags ||
         (!descriptor && (local.crc != entry.crc || local.compressedSize != entry.compressedSize ||
                          local.size != entry.size))) {
         reason = damaged(member.name, "the directory disagrees with the member");
         return false;
     }
-    member.dataStart = entry.localOffset + member.localHeader.size();
+    member.dataStart = entry.localOffset + localHeaderSize + local.nameLength + local.extraLength;
     member.end = member.dataStart + entry.compressedSize;
     if (descriptor) {
         unsigned char record[descriptorSize];
@@ -214,21 +215,29 @@ std::string openOfficeArchive(OfficeArchive &archive)
         return "a ZIP archive split over several files, which cannot be read";
     if (std::uint64_t(end.directoryOffset) + end.directorySize > endAt)
         return cutShort;
-    std::string directory(end.directorySize, '\0');
-    if (!readAt(archive, end.directoryOffset, directory.data(), directory.size(), reason))
-        return reason;
-    std::size_t at = 0;
+    // The directory is read an entry at a time, its extra fields and
+    // comments passed over.
+    std::uint64_t at = end.directoryOffset;
+    const std::uint64_t directoryEnd = at + end.directorySize;
+    std::string name;
     for (std::uint32_t i = 0; i < end.entries; ++i) {
         ArchiveMember member;
-        if (directory.size() - at < centralEntrySize ||
-            !readCentralEntry(reinterpret_cast<const unsigned char *>(directory.data()) + at, member.entry))
+        unsigned char fixed[centralEntrySize];
+        if (directoryEnd - at < centralEntrySize)
+            return cutShort;
+        if (!readAt(archive, at, fixed, sizeof fixed, reason))
+            return reason;
+        if (!readCentralEntry(fixed, member.entry))
             return cutShort;
         const CentralEntry &entry = member.entry;
         const std::size_t length = centralEntrySize + entry.nameLength + entry.extraLength + entry.commentLength;
-        if (directory.size() - at < length)
+        if (directoryEnd - at < length)
             return cutShort;
-        member.centralRecord = directory.substr(at, length);
-        member.name = directory.substr(at + centralEntrySize, entry.nameLength);
+        name.assign(entry.nameLength, '\0');
+        if (!readAt(archive, at + centralEntrySize, name.data(), name.size(), reason))
+            return reason;
+        member.centralAt = at;
+        member.name = name.size() <= longestHeldName ? name : name.substr(0, longestHeldName) + "...";
         at += length;
         if ((entry.flags & (flagEncrypted | flagStrongEncryption)) != 0)
             return "an encrypted document (" + member.name + "); save it again without a password";
@@ -237,11 +246,11 @@ std::string openOfficeArchive(OfficeArchive &archive)
                    std::to_string(entry.method) + "; only stored and deflated members can be read";
         if (entry.firstDisk != 0)
             return "a ZIP archive split over several files, which cannot be read";
-        if (!readMember(archive, member, end.directoryOffset, reason))
+        if (!readMember(archive, member, name, end.directoryOffset, reason))
             return reason;
         archive.members.push_back(std::move(member));
     }
-    if (at != directory.size())
+    if (at != directoryEnd)
         return cutShort;
     // Members may not overlap.
     std::vector<const ArchiveMember *> inOrder;
@@ -494,12 +503,24 @@ std::ptrdiff_t readXml(MemberReader &reader, unsigned char *buffer)
     return reader.size == 0 ? readXmlStart(reader, buffer) : readContent(reader, buffer, blockSize);
 }
 
+// A record as it stands in the input, read again where it is written.
+bool readRecord(const OfficeArchive &archive, std::uint64_t at, std::size_t size, std::string &record,
+                OfficeResult &result)
+{
+    record.assign(size, '\0');
+    std::string reason;
+    if (readAt(archive, at, record.data(), size, reason))
+        return true;
+    result.conversion.readFailed = true;
+    result.conversion.readFailure = reason;
+    return false;
+}
+
 // A member that holds no text: its records and data copied as they stand,
 // its content read on the way to check it.
 bool copyMember(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result)
 {
-    writeBytes(writer, member.localHeader);
-    std::uint64_t at = member.dataStart;
+    std::uint64_t at = member.entry.localOffset;
     unsigned char block[blockSize];
     std::string reason;
     while (at < member.end && !writer.failed) {
@@ -811,6 +832,13 @@ std::ptrdiff_t writeConvertedText(void *context, const void *bytes, std::size_t 
     return std::ptrdiff_t(size);
 }
 
+// Where a member went in the output: a member written anew with what its
+// records say of it, or one copied to an offset of its own.
+struct Placement {
+    RewrittenMember rewritten{};
+    bool anew = false;
+};
+
 // A member that is written anew: its reader and deflater started, its
 // local header written with a data descriptor to come.
 std::unique_ptr<PartPipeline> startPart(const OfficeArchive &archive, const ArchiveMember &member,
@@ -824,16 +852,19 @@ std::unique_ptr<PartPipeline> startPart(const OfficeArchive &archive, const Arch
         return nullptr;
     }
     part->rewritten.localOffset = std::uint32_t(writer.written);
-    std::string header = member.localHeader;
+    std::string header;
+    if (!readRecord(archive, member.entry.localOffset, std::size_t(member.dataStart - member.entry.localOffset), header,
+                    result))
+        return nullptr;
     patchLocalHeader(header);
     writeBytes(writer, header);
     return part;
 }
 
 // The member's content is complete: deflated to its end, its descriptor
-// written, its directory entry made.
+// written, what its directory entry will say kept.
 bool finishPart(PartPipeline &part, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result,
-                std::string &newEntry)
+                Placement &placement)
 {
     deflateBytes(part, nullptr, 0, true);
     if (part.deflateFailed) {
@@ -846,8 +877,7 @@ bool finishPart(PartPipeline &part, const ArchiveMember &member, ArchiveWriter &
     }
     part.rewritten.size = std::uint32_t(part.contentSize);
     writeBytes(writer, dataDescriptor(part.rewritten));
-    newEntry = member.centralRecord;
-    patchCentralEntry(newEntry, part.rewritten);
+    placement = {part.rewritten, true};
     return true;
 }
 
@@ -870,7 +900,7 @@ bool partFailed(const PartPipeline &part, const ArchiveMember &member, OfficeRes
 // A member whose XML goes through `filter` alone: inflated, rewritten and
 // deflated anew.
 bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, XmlFilter filter,
-                OfficeResult &result, std::string &newEntry)
+                OfficeResult &result, Placement &placement)
 {
     const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
     if (!part)
@@ -883,13 +913,13 @@ bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, Archi
         filterBytes(*part, nullptr, 0, true);
     if (partFailed(*part, member, result))
         return false;
-    return finishPart(*part, member, writer, result, newEntry);
+    return finishPart(*part, member, writer, result, placement);
 }
 
 // Converts one text part into a member deflated anew, its markup through
 // `filter` where it has one.
 bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
-                 XmlFilter filter, OfficeResult &result, std::string &newEntry)
+                 XmlFilter filter, OfficeResult &result, Placement &placement)
 {
     const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
     if (!part)
@@ -924,7 +954,7 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     if (partFailed(*part, member, result))
         return false;
     result.conversion.bytesRead += std::int64_t(part->scanner.textBytes);
-    return finishPart(*part, member, writer, result, newEntry);
+    return finishPart(*part, member, writer, result, placement);
 }
 
 } // namespace
@@ -941,7 +971,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
     std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
         return archive.members[a].entry.localOffset < archive.members[b].entry.localOffset;
     });
-    std::vector<std::string> entries(archive.members.size());
+    std::vector<Placement> placements(archive.members.size());
     for (const std::size_t i : order) {
         const ArchiveMember &member = archive.members[i];
         const std::uint64_t offset = writer.written;
@@ -952,24 +982,35 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         bool done;
         const XmlFilter filter = filters != nullptr ? filters->filterFor(filters->context, member.name) : XmlFilter{};
         if (filter.filter != nullptr && (filters->takesText || !member.holdsText)) {
-            done = filterPart(archive, member, writer, filter, result, entries[i]);
+            done = filterPart(archive, member, writer, filter, result, placements[i]);
         } else if (member.holdsText) {
-            done = convertPart(archive, member, writer, letters, filter, result, entries[i]);
+            done = convertPart(archive, member, writer, letters, filter, result, placements[i]);
         } else {
             done = copyMember(archive, member, writer, result);
-            entries[i] = member.centralRecord;
-            moveCentralEntry(entries[i], std::uint32_t(offset));
+            placements[i].rewritten.localOffset = std::uint32_t(offset);
         }
         if (!done || writer.failed)
             break;
     }
     if (result.refusal.empty() && !result.conversion.readFailed && !writer.failed) {
         const std::uint64_t directoryAt = writer.written;
-        for (const std::string &entry : entries)
+        std::string entry; // one at a time, read again from the input
+        for (std::size_t i = 0; i < placements.size() && !writer.failed; ++i) {
+            const ArchiveMember &member = archive.members[i];
+            const CentralEntry &fields = member.entry;
+            if (!readRecord(archive, member.centralAt,
+                            centralEntrySize + fields.nameLength + fields.extraLength + fields.commentLength, entry, result))
+                break;
+            if (placements[i].anew)
+                patchCentralEntry(entry, placements[i].rewritten);
+            else
+                moveCentralEntry(entry, placements[i].rewritten.localOffset);
             writeBytes(writer, entry);
+        }
         std::string end = archive.directoryEnd;
         patchDirectoryEnd(end, std::uint32_t(writer.written - directoryAt), std::uint32_t(directoryAt));
-        writeBytes(writer, end);
+        if (!result.conversion.readFailed)
+            writeBytes(writer, end);
     }
     if (writer.failed) {
         result.conversion.writeFailed = true;

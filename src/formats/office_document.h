@@ -20,15 +20,20 @@
 // record of an empty archive.
 bool looksLikeZip(const unsigned char *start, std::size_t count);
 
+// What the conversion keeps of a member: its records' fixed fields and
+// where they stand. Their extra fields and comments are read again from
+// the input where they are written, so that memory does not grow with them.
 struct ArchiveMember {
     CentralEntry entry{};
-    std::string name;
-    std::string centralRecord; // the entry as it stood, name, extra field and comment
-    std::string localHeader;   // the local header as it stood, name and extra field
-    std::uint64_t dataStart = 0;
+    std::string name;          // as far as a name is held (longestHeldName)
+    std::uint64_t centralAt = 0; // its directory entry
+    std::uint64_t dataStart = 0; // after the local header, name and extra field
     std::uint64_t end = 0;     // after the data and its descriptor
     bool holdsText = false;
 };
+// Of a longer name only this much is held, the rest written as "...": no
+// name the conversion looks for is so long.
+inline constexpr std::size_t longestHeldName = 1024;
 
 enum class OfficeKind { word, openDocument };
 
