@@ -438,6 +438,134 @@ void checkFromFont(std::string_view input)
         fail("--from-font RTF: text in no diacritical font is copied unchanged");
 }
 
+// A UTF-16 text: the input behind a byte-order mark, of either order,
+// converted with -u as the command line converts it.
+struct Utf16Run {
+    std::string output;
+    std::int64_t count;
+    bool endedAfterVowel;
+};
+
+Utf16Run convertUtf16Once(ByteSource source)
+{
+    const InputRequest request{LetterForm::unicode, nullptr};
+    OpenedInput opened;
+    if (openInput(opened, source, noFile, request).refusal != Refusal::none || opened.format != &utf16Text)
+        fail("UTF-16: a text behind a byte-order mark is opened as UTF-16 with -u");
+    std::string output;
+    const InputResult result = convertOpenedInput(opened, memorySink(output), request);
+    if (!result.conversion.succeeded() || !result.refusal.empty())
+        fail("UTF-16: memory is read and written without error");
+    return {output, result.conversion.bytesRead, result.conversion.endedOnWaitingVowel};
+}
+
+// With the shortcuts and without, in one read and in reads of a few bytes
+// and of one, which cut its characters anywhere: all alike.
+Utf16Run convertUtf16(std::string_view document)
+{
+    MemoryInput memory{document};
+    const Utf16Run run = convertUtf16Once(memorySource(memory));
+    for (const std::size_t most : {document.size() % 13 + 1, std::size_t(1)}) {
+        for (const bool fast : {true, false}) {
+            TrickleInput trickle{document, most};
+            useFastPaths(fast);
+            const Utf16Run again = convertUtf16Once({readTrickle, &trickle});
+            useFastPaths(true);
+            if (again.output != run.output || again.count != run.count || again.endedAfterVowel != run.endedAfterVowel)
+                fail("UTF-16: the output does not depend on the shortcuts or on how the reads cut the text");
+        }
+    }
+    return run;
+}
+
+unsigned unitAt(std::string_view text, std::size_t at, bool bigEndian)
+{
+    const auto first = static_cast<unsigned char>(text[at]), second = static_cast<unsigned char>(text[at + 1]);
+    return bigEndian ? unsigned(first) << 8 | second : unsigned(second) << 8 | first;
+}
+
+// The code units of `text` (its mark included) decoded to UTF-8; false
+// where it is no well-formed UTF-16 (an unpaired surrogate, an odd byte).
+bool utf8OfUtf16(std::string_view text, bool bigEndian, std::string &utf8)
+{
+    if (text.size() % 2 != 0)
+        return false;
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        unsigned c = unitAt(text, i, bigEndian);
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            const unsigned low = i + 3 < text.size() ? unitAt(text, i + 2, bigEndian) : 0;
+            if (low < 0xDC00 || low > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        const std::size_t length = c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        if (length == 1) {
+            utf8 += static_cast<char>(c);
+            continue;
+        }
+        utf8 += static_cast<char>(((0xFF00u >> length) & 0xFFu) | (c >> (6 * (length - 1))));
+        for (std::size_t k = 1; k < length; ++k)
+            utf8 += static_cast<char>(0x80u | ((c >> (6 * (length - 1 - k))) & 0x3Fu));
+    }
+    return true;
+}
+
+// The surrogates of `text` after its mark, paired or not, in their order,
+// and its odd last byte: what the conversion writes as it was read (two
+// unpaired ones may meet as a pair where the bar between them goes).
+std::vector<unsigned> surrogatesOf(std::string_view text, bool bigEndian)
+{
+    std::vector<unsigned> found;
+    std::size_t i = 2;
+    for (; i + 1 < text.size(); i += 2) {
+        const unsigned c = unitAt(text, i, bigEndian);
+        if (c >= 0xD800 && c <= 0xDFFF)
+            found.push_back(c);
+    }
+    if (i < text.size())
+        found.push_back(0x10000 + static_cast<unsigned char>(text[i]));
+    return found;
+}
+
+void checkUtf16(std::string_view input)
+{
+    for (const bool bigEndian : {false, true}) {
+        const std::string document = std::string(bigEndian ? "\xFE\xFF" : "\xFF\xFE") + std::string(input);
+        const Utf16Run run = convertUtf16(document);
+        if (run.count != std::int64_t(document.size()))
+            fail("UTF-16: the count is the text's bytes, its mark included");
+        if (run.output.substr(0, 2) != document.substr(0, 2))
+            fail("UTF-16: the output begins with the text's byte-order mark");
+        if (surrogatesOf(run.output, bigEndian) != surrogatesOf(document, bigEndian))
+            fail("UTF-16: the surrogates, paired or not, and an odd last byte are written back as they were, in order");
+        // Without '|' and backslash nothing is converted: the text comes out as it is.
+        bool converts = false;
+        for (std::size_t i = 2; i + 1 < document.size(); i += 2) {
+            const unsigned c = unitAt(document, i, bigEndian);
+            converts = converts || c == '|' || c == '\\';
+        }
+        if (!converts && run.output != document)
+            fail("UTF-16: a text without '|' and backslash comes out as it is");
+        // Well-formed UTF-16 converts as the same text in UTF-8 does, and
+        // comes out well-formed, in the same order.
+        std::string utf8;
+        if (!utf8OfUtf16(std::string_view(document).substr(2), bigEndian, utf8))
+            continue;
+        const bool rtfInUtf8 = utf8.compare(0, rtfStart.size(), rtfStart) == 0; // a text all the same
+        std::string expected;
+        if (!utf8OfUtf16(run.output, bigEndian, expected))
+            fail("UTF-16: the output of well-formed UTF-16 is well-formed UTF-16 of the same order");
+        if (rtfInUtf8)
+            continue;
+        const Conversion asUtf8 = convert(utf8, Output::unicode);
+        if (expected != "\xEF\xBB\xBF" + asUtf8.output || run.endedAfterVowel != asUtf8.endedAfterVowel)
+            fail("UTF-16: a text converts as the same text in UTF-8 does");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -476,5 +604,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     checkUnicodeOutput(input);
     checkFromFont(input);
+    checkUtf16(input);
     return 0;
 }

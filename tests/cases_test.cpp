@@ -495,6 +495,171 @@ TEST(UnicodeConversion, Utf8TextCrossesBuffers)
     expectDocumentConverts(input, expected, {"-u"});
 }
 
+// UTF-16 text of either order, written from UTF-8 with its mark first:
+// "{U+D800}" stands for one code unit as it is (an unpaired surrogate) and
+// "{byte N}" for one byte (a text cut in the middle of a character).
+std::string utf16Of(const std::string &text, bool bigEndian)
+{
+    std::string units;
+    const auto unit = [&](unsigned u) {
+        const char high = static_cast<char>(u >> 8), low = static_cast<char>(u & 0xFF);
+        units += bigEndian ? std::string{high, low} : std::string{low, high};
+    };
+    unit(0xFEFF);
+    for (std::size_t i = 0; i < text.size();) {
+        if (text.compare(i, 3, "{U+") == 0 || text.compare(i, 6, "{byte ") == 0) {
+            const std::size_t end = text.find('}', i);
+            const bool raw = text[i + 1] == 'b';
+            const unsigned value = unsigned(std::stoul(text.substr(i + (raw ? 6 : 3), end), nullptr, raw ? 10 : 16));
+            if (raw)
+                units += static_cast<char>(value);
+            else
+                unit(value);
+            i = end + 1;
+            continue;
+        }
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k)
+            c = c << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3Fu);
+        i += length;
+        if (c < 0x10000) {
+            unit(c);
+        } else {
+            unit(0xD800 + ((c - 0x10000) >> 10));
+            unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+        }
+    }
+    return units;
+}
+
+bool isUtf8(const std::string &text)
+{
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const std::size_t length = lead < 0x80 ? 1 : lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
+        if (length == 0 || i + length > text.size())
+            return false;
+        unsigned c = length == 1 ? lead : lead & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            c = c << 6 | (next & 0x3Fu);
+        }
+        if ((length == 3 && c < 0x800) || (length == 4 && (c < 0x10000 || c > 0x10FFFF)) || (c >= 0xD800 && c <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+// A UTF-16 text with -u: the output, as UTF-16 of the text's order, and
+// how the run ends; the report counts the file's bytes, its mark included.
+struct Utf16Case {
+    const char *name;
+    const char *input;  // UTF-8, in utf16Of's notation after bytes()'s
+    const char *output; // the same
+    const char *err = "";
+    Ends ends = Ends::withReport;
+};
+
+void runUtf16Case(const Utf16Case &c, bool bigEndian)
+{
+    SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+    ScratchFolder folder;
+    const std::string input = utf16Of(bytes(c.input), bigEndian);
+    writeFile(folder / "in", input);
+    const RunResult run = runTivlar({"-u", "in", "out"}, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(notation(readFile(folder / "out")), notation(utf16Of(bytes(c.output), bigEndian)));
+    EXPECT_EQ(run.err, c.err);
+    const std::string count = "Number of processed characters: " + std::to_string(input.size()) + "\n";
+    EXPECT_EQ(run.out.find(count) != std::string::npos, c.ends == Ends::withReport) << run.out;
+}
+
+// clang-format off
+const Utf16Case utf16Cases[] = {
+    {"Empty", "", ""},
+    {"SurrogatePairs", "|aa| 😀 |k.r| 𝄞 |a😀a|", "ā 😀 kṛ 𝄞 a😀a"},
+    {"UnpairedSurrogateAtStart", "{U+DC00}|aa|", "{U+DC00}ā"},
+    {"UnpairedSurrogatesInTheMiddle", "x{U+D800}y |a{U+D800}a| |.{U+DBFF}| |_{U+DFFF}| {U+DC00}{U+D800} {U+D800}{U+D800}{U+DC00}",
+     "x{U+D800}y a{U+D800}a .{U+DBFF} {U+DFFF} {U+DC00}{U+D800} {U+D800}<240><144><128><128>"},
+    {"UnpairedSurrogateAtEnd", "|aa| {U+D83D}", "ā {U+D83D}"},
+    {"UnpairedSurrogateEndsWaitingVowel", "|a{U+DE00}", "a{U+DE00}", "tivlar: in: a coded region opened on line 1 is never closed\n"},
+    // A text cut in the middle of a character: its odd last byte is kept.
+    {"OddLastByteKept", "|aa| x{byte 65}", "ā x{byte 65}"},
+    {"OddLastByteEndsWaitingVowel", "|a{byte 0}", "a{byte 0}", "tivlar: in: a coded region opened on line 1 is never closed\n"},
+    {"OddLastByteAfterHighSurrogate", "ab{U+D800}{byte 7}", "ab{U+D800}{byte 7}"},
+    {"CrLf", "|aa|<13><10>|.t|<13><10>", "ā<13><10>ṭ<13><10>"},
+    {"RegionOverALineEnd", "x<13><10>|aa<13><10>bb|", "x<13><10>ā<13><10>bb",
+     "tivlar: in: a coded region opened on line 2 runs over a paragraph end\n"},
+    {"EarlyEnd", "|k.r.s.na", "kṛṣṇa", "tivlar: in: a coded region opened on line 1 is never closed\n", Ends::early},
+    // Characters at the top of the last plane, which carry the unpaired
+    // surrogates and the odd byte on the way, are themselves.
+    {"TopOfTheLastPlane", "<244><143><155><191><244><143><160><128><244><143><191><191> |a<244><143><191><191>a| |_<244><143><160><128>|",
+     "<244><143><155><191><244><143><160><128><244><143><191><191> a<244><143><191><191>a <244><143><160><128>"},
+    {"MarkInsideAndNul", "<239><187><191>a<0>b<239><191><189>", "<239><187><191>a<0>b<239><191><189>"},
+};
+// clang-format on
+
+TEST(UnicodeConversion, Utf16Text)
+{
+    for (const Utf16Case &c : utf16Cases)
+        for (const bool bigEndian : {false, true})
+            runUtf16Case(c, bigEndian);
+}
+
+// A UTF-16 text converts as the same text in UTF-8 does, warnings and
+// report alike: every row of the UTF-8 table whose input is a UTF-8 text,
+// in either order.
+TEST(UnicodeConversion, Utf16TextAsItsUtf8)
+{
+    for (const Case &c : unicodeCases) {
+        const std::string input = bytes(c.input);
+        if (input.compare(0, 5, "{\\rtf") == 0 || !isUtf8(input))
+            continue;
+        ScratchFolder folder;
+        writeFile(folder / "in", input);
+        const RunResult utf8 = runTivlar({"-u", "in", "out"}, folder.path());
+        const std::string count = "Number of processed characters: " + std::to_string(input.size()) + "\n";
+        for (const bool bigEndian : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (bigEndian ? ", big-endian" : ", little-endian"));
+            const std::string utf16 = utf16Of(input, bigEndian);
+            writeFile(folder / "in16", utf16);
+            const RunResult run = runTivlar({"-u", "in16", "out16"}, folder.path());
+            EXPECT_EQ(run.status, utf8.status);
+            EXPECT_EQ(notation(readFile(folder / "out16")), notation(utf16Of(bytes(c.output), bigEndian)));
+            EXPECT_EQ(std::regex_replace(run.err, std::regex("in16"), "in"), utf8.err);
+            const std::string count16 = "Number of processed characters: " + std::to_string(utf16.size()) + "\n";
+            EXPECT_EQ(run.out.find(count16) != std::string::npos, utf8.out.find(count) != std::string::npos);
+        }
+    }
+}
+
+// Standard input and output, and a text many buffers long whose characters
+// and unpaired surrogates are cut by the buffers' ends.
+TEST(UnicodeConversion, Utf16TextStreamsAndCrossesBuffers)
+{
+    for (const bool bigEndian : {false, true}) {
+        ScratchFolder folder;
+        writeFile(folder / "in", utf16Of("The hero |K.r.s.naa|\r\n", bigEndian));
+        const RunResult run = runTivlar({"-u", "-", "-"}, folder.path(), std::nullopt, inputFrom("in"));
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(notation(run.out), notation(utf16Of("The hero Kṛṣṇā\r\n", bigEndian)));
+
+        std::string input, expected;
+        for (int i = 0; i < 20000; ++i) {
+            input += i % 7 == 0 ? "x" : "";
+            expected += i % 7 == 0 ? "x" : "";
+            input += "Café |Râma {U+D800}jñaana| 😀{U+DC00} |a😀.r|\r\n";
+            expected += "Café Rāma {U+D800}jñāna 😀{U+DC00} a😀ṛ\r\n";
+        }
+        expectDocumentConverts(utf16Of(input, bigEndian), utf16Of(expected, bigEndian), {"-u"});
+    }
+}
+
 // A document far larger than the program's buffers comes out as the same
 // conversion repeated: nothing is lost or doubled where a buffer ends.
 TEST(Conversion, LargeDocumentCrossesBuffers)
@@ -708,6 +873,9 @@ const std::vector<FromFontCase> &fromFontCases()
          refused + "more than one font of the document is declared with the symbol character set (\\fcharset2); its fonts are Symbol (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
         {"RtfWithoutFontTableRefused", fromFont, "{\\rtf1 <224>}", "", 1,
          refused + "no font of the document is declared with the symbol character set (\\fcharset2); it has no font table; name the diacritical font with --font\n"},
+        // A UTF-16 text holds characters, not the font's codes.
+        {"Utf16TextRefused", fromFont, "<255><254><224><0>", "", 1,
+         "\n\nError while opening or closing a file.\ntivlar: in: a UTF-16 text has no font codes to decode: save it as ANSI (Windows-1252) and decode that with --from-font\n"},
     };
     // clang-format on
     return rows;
@@ -778,7 +946,8 @@ TEST(FromFontConversion, GrowingOutputCrossesBuffers)
 
 // -u --font: the Unicode output, the named font's entries replaced as
 // --from-font replaces them; a font the document lacks is refused with its
-// fonts listed; a text, which has no font table, converts as with -u.
+// fonts listed; a text, which has no font table, converts as with -u, in
+// UTF-16 too.
 TEST(UnicodeConversion, FontReplaced)
 {
     struct Row {
@@ -799,6 +968,7 @@ TEST(UnicodeConversion, FontReplaced)
          "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: the document has no "
          "font named Gentium; its fonts are Arial (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
         {{"-u", "--font", "Pradix"}, "|aa| caf\xE9", "ā café", 0, ""},
+        {{"-u", "--font", "Pradix"}, utf16Of("|aa| café", true), utf16Of("ā café", true), 0, ""},
         {{"-u", "--font", "Pradix"}, "{\\rtf1{\\info{\\title |aa|}}{\\fonttbl{\\f1\\fcharset2 Pradix;}}|aa|}", "", 1,
          "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: a '|' before the end "
          "of its font table, where -u would open a coded region; convert it with -u alone\n"},

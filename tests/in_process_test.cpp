@@ -338,3 +338,38 @@ TEST(InProcess, WriteFailureStopsReading)
 }
 
 } // namespace
+
+// The table of formats finds each kind by its first bytes, however few
+// there are, and takes a text for whatever no other row recognises.
+TEST(InProcess, FormatRecognisedFromFirstBytes)
+{
+    const std::string fixtures = TIVLAR_SOURCE_DIR "/tests/libreoffice/";
+    const struct {
+        std::string start;
+        const InputFormat &format;
+    } rows[] = {
+        {"%PDF-1.7\n", pdfDocument},
+        {"%PDF", windows1252Text},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8), compoundFile},
+        {std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A", 7), windows1252Text},
+        {readFile(fixtures + "document.docx"), officeArchive},
+        {readFile(fixtures + "document.odt"), officeArchive},
+        {std::string("PK\5\6", 4), officeArchive},
+        {"PK", windows1252Text},
+        {"\xFF\xFE", utf16Text},
+        {std::string("\xFE\xFF\0|", 4), utf16Text},
+        {"\xFF", windows1252Text},
+        {"\xFE\xFE|aa|", windows1252Text},
+        {"\xEF\xBB\xBF|aa|", windows1252Text}, // UTF-8's mark: a text
+        {readFile(TIVLAR_SOURCE_DIR "/samples/sample.rtf"), rtfDocument},
+        {"{\\rtf", rtfDocument},
+        {"{\\rt", windows1252Text},
+        {"{\\RTF1", windows1252Text},
+        {"", windows1252Text},
+    };
+    for (const auto &row : rows) {
+        const auto *start = reinterpret_cast<const unsigned char *>(row.start.data());
+        EXPECT_EQ(formatOf(start, std::min(row.start.size(), signatureBytes)).name, row.format.name)
+            << notation(row.start.substr(0, signatureBytes));
+    }
+}

@@ -638,6 +638,9 @@ const std::vector<RefusalCase> &refusalCases()
     static const std::vector<RefusalCase> rows = {
         {"Pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n|aa|", "a PDF document, which cannot be converted; convert the document it was made from (.docx, .odt or RTF) instead"},
         {"OldWordDocument", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "|aa|", "an old Word document (.doc) or an encrypted Office document, which cannot be converted; save it as .docx or RTF (without a password) and convert that"},
+        // Not an office document, and refused the same way: without -u.
+        {"Utf16TextLittleEndian", std::string("\xFF\xFE|\0a\0a\0|\0", 10), "a UTF-16 text has no font codes: convert it with -u, or save it as UTF-8 or ANSI"},
+        {"Utf16TextBigEndian", std::string("\xFE\xFF\0|\0a\0a\0|", 10), "a UTF-16 text has no font codes: convert it with -u, or save it as UTF-8 or ANSI"},
         {"OtherZip", zipOf({{"readme.txt", "|aa|"}}), "a ZIP archive that is no Word (.docx) or OpenDocument text (.odt) document"},
         {"Spreadsheet", zipOf({{"[Content_Types].xml", contentTypes}, {"xl/workbook.xml", "<workbook/>"}}), "an Office spreadsheet or presentation, not a text document; only Word (.docx) and OpenDocument text (.odt) documents can be converted"},
         {"OpenDocumentMimetypeNotFirst", zipOf({{"content.xml", "<x/>"}, {"mimetype", odtType, false}}), "an OpenDocument text whose mimetype member is not the first; save it again in LibreOffice"},

@@ -62,6 +62,7 @@ constexpr const InputFormat *inputFormats[] = {
     &pdfDocument,     // "%PDF-"
     &compoundFile,    // D0 CF 11 E0 A1 B1 1A E1
     &officeArchive,   // a ZIP archive: "PK" and a local header or an empty archive's end
+    &utf16Text,       // the byte-order mark FF FE or FE FF
     &rtfDocument,     // "{\rtf"
     &windows1252Text, // anything else
 };

@@ -6,8 +6,9 @@
 // which walks it) lets each row bid in turn; the front end asks the row it
 // found and never names a kind. The kinds: a text (text_format.cpp), an RTF
 // document (rtf_format.cpp), a Word or OpenDocument archive
-// (office_format.cpp), and the binary formats that no conversion would
-// leave whole, refused before anything is written (refused_formats.cpp).
+// (office_format.cpp), a UTF-16 text (utf16_text.cpp), and the binary
+// formats that no conversion would leave whole, refused before anything is
+// written (refused_formats.cpp).
 #pragma once
 
 #include <string>
@@ -107,7 +108,7 @@ struct InputFormat {
 };
 
 // The rows, each defined in the file of its kind.
-extern const InputFormat pdfDocument, compoundFile, officeArchive, rtfDocument, windows1252Text;
+extern const InputFormat pdfDocument, compoundFile, officeArchive, utf16Text, rtfDocument, windows1252Text;
 
 // Whether the `count` first bytes at `start` begin with `signature`: for
 // the rows' recognisers.
