@@ -816,6 +816,28 @@ const std::vector<FromFontCase> &fromFontCases()
     const std::string refused = "\n\aError: no font of the document can be taken for the diacritical font.\ntivlar: in: ";
     const std::string a = "{\\uc1\\u257?}", r = "{\\uc1\\u7771?}";
 
+    // Twelve fonts, F0 to F11, each declared with the symbol character set
+    // where `symbol`, or named F alike where `oneName`: more than a note or a
+    // refusal names one by one.
+    const auto twelveFonts = [](bool symbol, bool oneName) {
+        std::string table = "{\\rtf1{\\fonttbl";
+        for (int i = 0; i < 12; ++i)
+            table += "{\\f" + std::to_string(i) + (symbol ? "\\fcharset2 " : " ") +
+                     (oneName ? "F" : "F" + std::to_string(i)) + ";}";
+        return table + "}";
+    };
+    std::string twelveReplaced = "{\\rtf1{\\fonttbl", tenListed;
+    std::string twelveNoted = "tivlar: in: decoding the text set in F, the one font the document declares with the "
+                              "symbol character set (\\fcharset2)\n";
+    for (int i = 0; i < 12; ++i) {
+        twelveReplaced += "{\\f" + std::to_string(i) + "\\fcharset0 Times New Roman;}";
+        if (i < 10) {
+            twelveNoted += "tivlar: in: font \\f" + std::to_string(i) + " F replaced by Times New Roman (\\fcharset0)\n";
+            tenListed += (i > 0 ? ", F" : "F") + std::to_string(i) + " (\\f" + std::to_string(i) + ")";
+        }
+    }
+    twelveNoted += "tivlar: in: 2 more entries of the font replaced by Times New Roman (\\fcharset0)\n";
+
     // clang-format off
     static const std::vector<FromFontCase> rows = {
         // Text: every byte through the code page, to UTF-8.
@@ -871,6 +893,10 @@ const std::vector<FromFontCase> &fromFontCases()
          refused + "no font of the document is declared with the symbol character set (\\fcharset2); its fonts are Times (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
         {"RtfTwoSymbolFontsRefused", fromFont, "{\\rtf1{\\fonttbl{\\f0\\fcharset2 Symbol;}{\\f1\\fcharset2 Pradix;}}\\f1 <224>}", "", 1,
          refused + "more than one font of the document is declared with the symbol character set (\\fcharset2); its fonts are Symbol (\\f0), Pradix (\\f1); name the diacritical font with --font\n"},
+        // Ten entries and fonts named, and how many more.
+        {"RtfManyEntriesOfTheFontNotedInTen", fromFont, twelveFonts(true, true) + "\\f11 <224>}", twelveReplaced + "}\\f11 " + a + "}", 0, twelveNoted},
+        {"RtfRefusalNamesTenFonts", {"--from-font", "--font", "Gentium"}, twelveFonts(false, false) + "\\f1 <224>}", "", 1,
+         refused + "the document has no font named Gentium; its fonts are " + tenListed + " and 2 more; name the diacritical font with --font\n"},
         {"RtfWithoutFontTableRefused", fromFont, "{\\rtf1 <224>}", "", 1,
          refused + "no font of the document is declared with the symbol character set (\\fcharset2); it has no font table; name the diacritical font with --font\n"},
         // A UTF-16 text holds characters, not the font's codes.

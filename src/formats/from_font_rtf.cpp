@@ -1134,9 +1134,17 @@ void FontRtfReader::rewriteFontTable()
     };
     static const std::string unicodeCharset = "\\fcharset0";
     const std::string replacement = unicodeFontName();
-    for (const std::size_t i : decodedEntries_)
-        outcome_.notes.push_back("font \\f" + std::to_string(fonts_[i].number) + " " + utf8Name(fonts_[i].name) +
+    // A line for each entry, as many as a document has of one font (one
+    // for each character set); past them, how many more.
+    constexpr std::size_t entriesNoted = 10;
+    for (std::size_t k = 0; k < std::min(decodedEntries_.size(), entriesNoted); ++k) {
+        const FontEntry &entry = fonts_[decodedEntries_[k]];
+        outcome_.notes.push_back("font \\f" + std::to_string(entry.number) + " " + utf8Name(entry.name) +
                                  " replaced by " + replacement + " (\\fcharset0)");
+    }
+    if (decodedEntries_.size() > entriesNoted)
+        outcome_.notes.push_back(std::to_string(decodedEntries_.size() - entriesNoted) + " more entries of the font replaced by " +
+                                 replacement + " (\\fcharset0)");
     std::vector<std::size_t> entries = decodedEntries_;
     std::sort(entries.begin(), entries.end());
     entries.erase(std::unique(entries.begin(), entries.end()), entries.end());
