@@ -357,7 +357,10 @@ static_assert(latin1PairsKeepTheEncoder(), "the chunk decode writes what the enc
 // above 0x7F followed by another may begin a UTF-8 character, so it stops
 // there too, but from a chunk well-formed up to its stop or to a character
 // its end cuts, the text goes on as UTF-8 (copyWellFormedChunks), and
-// `readingUtf8` says whether it stopped so, the guess for the next call.
+// `readingUtf8` says whether it stopped so, the guess for the next call,
+// which then begins as UTF-8. A pair is one of the stops, found with them
+// in one mask, so that a chunk of a Windows-1252 text, whose letters stand
+// alone, pays no branch for it.
 template <bool ownBytes = false>
 [[gnu::target("ssse3"), gnu::always_inline]] inline void decodeLatin1Chunks(const unsigned char *&in,
                                                                            OutputByte *&out,
@@ -374,13 +377,30 @@ template <bool ownBytes = false>
         const auto load = [at](unsigned i) { return _mm_loadu_si128(reinterpret_cast<const __m128i *>(at) + i); };
         return _mm_movemask_epi8(_mm_or_si128(_mm_or_si128(chunk, load(1)), _mm_or_si128(load(2), load(3))));
     };
+    // Where the copy as UTF-8 last began: a chunk it found a fault in is
+    // decoded, not copied so again.
+    [[maybe_unused]] const unsigned char *triedAt = nullptr;
     for (;;) {
+        if constexpr (ownBytes) {
+            if (readingUtf8) {
+                triedAt = in;
+                readingUtf8 = copyWellFormedChunks(in, out);
+                if (readingUtf8)
+                    return;
+            }
+        }
         const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in));
         // Bytes above 0x7F are below zero as signed bytes, and those of
         // 0x80-0x9F below 0xA0 as well.
         const __m128i high = _mm_cmplt_epi8(chunk, _mm_setzero_si128());
         const __m128i c1 = _mm_cmplt_epi8(chunk, _mm_set1_epi8(static_cast<char>(0xA0)));
-        const __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
+        __m128i stops = _mm_or_si128(_mm_cmpeq_epi8(_mm_or_si128(chunk, bit5), bar), c1);
+        if constexpr (ownBytes) {
+            // Only the stops' sign bits are read: a byte and the one after
+            // it both above 0x7F have the sign bit in their AND.
+            const __m128i after = _mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 1));
+            stops = _mm_or_si128(stops, _mm_and_si128(chunk, after));
+        }
         const auto highs = static_cast<unsigned>(_mm_movemask_epi8(high));
         auto stopsAt = static_cast<unsigned>(_mm_movemask_epi8(stops));
         if (highsInWindow(in, chunk) == 0) {
@@ -396,51 +416,43 @@ template <bool ownBytes = false>
             out += sizeof chunk;
             continue;
         }
-        if constexpr (ownBytes) {
-            // A byte above 0x7F followed by another may begin a character.
-            // From a chunk with such a pair, and from every chunk while the
-            // last chunk checked was well-formed, the text is copied as
-            // UTF-8 (copyWellFormedChunks) up to its stop, or to a chunk
-            // with a fault; at a fault in this chunk, the one decoder
-            // decides its first pair. So the guess, and the branch, is
-            // the same for nearly every chunk of a text of one kind: in a
-            // Windows-1252 text, whose letters stand alone, nearly no chunk
-            // is checked.
-            const auto highsAfter =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i *>(in + 1))));
-            const unsigned pairs = highs & highsAfter;
-            if ((pairs | unsigned(readingUtf8)) != 0) {
-                const unsigned char *const at = in;
-                readingUtf8 = copyWellFormedChunks(in, out);
-                if (readingUtf8)
-                    return;
-                if (in != at)
-                    continue;
-                stopsAt |= pairs;
-            }
-        }
-        const __m128i highLead = _mm_or_si128(_mm_set1_epi8(static_cast<char>(0xC2)),
-                                              _mm_and_si128(_mm_srli_epi16(chunk, 6), _mm_set1_epi8(1)));
-        const __m128i lead = _mm_or_si128(_mm_and_si128(high, highLead), _mm_andnot_si128(high, chunk));
-        const __m128i continuation =
-            _mm_or_si128(_mm_and_si128(chunk, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
-        const HalfChunkExpansion &low = halfChunkExpansions[highs & 0xFF];
-        const HalfChunkExpansion &upper = halfChunkExpansions[highs >> 8];
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                         _mm_shuffle_epi8(_mm_unpacklo_epi8(lead, continuation),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(low.shuffle))));
-        _mm_storeu_si128(reinterpret_cast<__m128i *>(out + low.length),
-                         _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation),
-                                          _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper.shuffle))));
+        // The chunk decoded at `out`: how many bytes it makes of each half.
+        const auto decodeChunk = [&]() __attribute__((target("ssse3"), always_inline)) {
+            const __m128i highLead = _mm_or_si128(_mm_set1_epi8(static_cast<char>(0xC2)),
+                                                  _mm_and_si128(_mm_srli_epi16(chunk, 6), _mm_set1_epi8(1)));
+            const __m128i lead = _mm_or_si128(_mm_and_si128(high, highLead), _mm_andnot_si128(high, chunk));
+            const __m128i continuation =
+                _mm_or_si128(_mm_and_si128(chunk, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
+            const HalfChunkExpansion &low = halfChunkExpansions[highs & 0xFF];
+            const HalfChunkExpansion &upper = halfChunkExpansions[highs >> 8];
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
+                             _mm_shuffle_epi8(_mm_unpacklo_epi8(lead, continuation),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(low.shuffle))));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + low.length),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation),
+                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper.shuffle))));
+            return unsigned(low.length) + upper.length;
+        };
         if (stopsAt != 0) {
             const auto plain = unsigned(std::countr_zero(stopsAt));
+            if constexpr (ownBytes) {
+                // At a pair first among the stops the text may go on as
+                // UTF-8: copied so from the chunk's start up to its stop or
+                // to a chunk with a fault; at a fault in this chunk, it is
+                // decoded up to the pair, which the one decoder decides.
+                if (in[plain] > 0x7F && in[plain + 1] > 0x7F && in != triedAt) {
+                    readingUtf8 = true;
+                    continue;
+                }
+            }
+            decodeChunk();
             const unsigned before = highs & ((1u << plain) - 1);
             in += plain;
             out += plain + highsIn(before & 0xFF) + highsIn(before >> 8);
             return;
         }
+        out += decodeChunk();
         in += sizeof chunk;
-        out += low.length + upper.length;
     }
 }
 

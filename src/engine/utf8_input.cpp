@@ -67,6 +67,8 @@ unsigned char *decodeUtf8Before(unsigned char *from, unsigned char *to)
         *out++ = engineByteOf(in, length);
         in += length;
     }
+    if (out == to)
+        return from; // every character one byte, as in a Windows-1252 text: nothing moves
     const std::size_t decoded = std::size_t(out - from);
     unsigned char *const start = to - decoded;
     std::memmove(start, from, decoded);
