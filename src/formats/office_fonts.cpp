@@ -96,6 +96,13 @@ private:
     void textRead(std::string &out);
     void processTag(std::string &out);
     void wordTag(XmlTag &tag, std::string &out);
+    void wordElementEnded(std::string_view name);
+    void followParagraphsAndRuns(const XmlTag &tag, std::string_view name, std::string_view parent,
+                                 std::string_view grandparent);
+    void wordRunFonts(XmlTag &tag, std::string_view grandparent);
+    bool wordSymbolWritten(const XmlTag &tag, std::string &out);
+    void fontTableEntry(XmlTag &tag, std::string_view name, std::string_view parent);
+    void styleSheetEntry(const XmlTag &tag, std::string_view name, std::string_view parent);
     void openDocumentTag(XmlTag &tag, std::string &out);
     void collectOpenDocumentStyle(const XmlTag &tag);
     bool renameValue(XmlTag &tag, std::string_view attribute, bool family);
@@ -256,93 +263,165 @@ bool PartRewriter::wordRunDecoded(WordRun &run)
     return run.decoded;
 }
 
+// The character that a w:sym's code (w:char, hexadecimal) shows in the
+// font: a byte of it, or U+F000 to U+F0FF as a symbol font stores one; 0
+// where the code is none, or shows a control.
+char32_t symbolShown(const std::string &code)
+{
+    char32_t c = 0;
+    for (const char digit : code)
+        c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
+    if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
+        (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20)
+        return fontCodePage[c & 0xFF];
+    return 0;
+}
+
+// A tag of a .docx part: each kind of element read by the step that
+// follows it, and the tag written (a w:sym of the font as the text it
+// shows, any other tag with the font's names replaced).
 void PartRewriter::wordTag(XmlTag &tag, std::string &out)
 {
     const std::string nameHeld(nameOf(tag)); // the tag's bytes change below
     const std::string_view name = nameHeld;
-    OfficeStyles &styles = fonts_.styles;
-    const bool collecting = pass_ == Pass::collect;
-    if (tag.end) {
-        if (name == "w:p" && !paragraphs_.empty())
-            paragraphs_.pop_back();
-        else if (name == "w:r" && !runs_.empty())
-            runs_.pop_back();
-        else if (name == "w:t" || name == "w:delText")
-            inWordText_ = false;
-        else if (name == "w:font")
-            replacedFont_ = false;
-        else if (name == "w:rPrDefault")
-            inDefaults_ = false;
-        else if (name == "w:style")
-            styleId_.clear();
-        out += tag.bytes;
-        return;
-    }
     // The parent of the element whose tag this is, and the one above it.
     const std::string_view parent = parentName(0), grandparent = parentName(1);
+    if (tag.end) {
+        wordElementEnded(name);
+    } else if (name == "w:rFonts") {
+        if (parent == "w:rPr")
+            wordRunFonts(tag, grandparent);
+    } else if (name == "w:sym") {
+        if (wordSymbolWritten(tag, out))
+            return;
+    } else if (fontTable_ && (name == "w:font" || name == "w:charset")) {
+        fontTableEntry(tag, name, parent);
+    } else if (styleSheet_ && (name == "w:style" || name == "w:basedOn")) {
+        styleSheetEntry(tag, name, parent);
+    } else {
+        followParagraphsAndRuns(tag, name, parent, grandparent);
+    }
+    out += tag.bytes;
+}
+
+void PartRewriter::wordElementEnded(std::string_view name)
+{
+    if (name == "w:p" && !paragraphs_.empty())
+        paragraphs_.pop_back();
+    else if (name == "w:r" && !runs_.empty())
+        runs_.pop_back();
+    else if (name == "w:t" || name == "w:delText")
+        inWordText_ = false;
+    else if (name == "w:font")
+        replacedFont_ = false;
+    else if (name == "w:rPrDefault")
+        inDefaults_ = false;
+    else if (name == "w:style")
+        styleId_.clear();
+}
+
+// The paragraphs and runs open, with the properties that decide a run's
+// font (its style, its paragraph's, whether it is of complex script), and
+// whether the text begun is in the font; and where the body begins.
+void PartRewriter::followParagraphsAndRuns(const XmlTag &tag, std::string_view name, std::string_view parent,
+                                           std::string_view grandparent)
+{
     if (name == "w:p" && !tag.empty) {
-        paragraphs_.push_back({styles.defaultParagraphStyle});
+        paragraphs_.emplace_back(WordParagraph{fonts_.styles.defaultParagraphStyle});
     } else if (name == "w:pStyle" && parent == "w:pPr" && grandparent == "w:p" && !paragraphs_.empty()) {
         paragraphs_.back().style = attributeValue(tag, "w:val");
     } else if (name == "w:r" && !tag.empty) {
-        runs_.push_back({});
+        runs_.emplace_back();
     } else if (name == "w:rStyle" && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
         runs_.back().style = attributeValue(tag, "w:val");
     } else if ((name == "w:rtl" || name == "w:cs") && parent == "w:rPr" && grandparent == "w:r" && !runs_.empty()) {
         runs_.back().complexScript = isOn(tag);
-    } else if (name == "w:rFonts" && parent == "w:rPr") {
-        // The fonts as the document has them, before they are replaced.
-        StyleFonts set;
-        set.latin = findAttribute(tag, "w:hAnsiTheme") != nullptr ? themeFont : attributeValue(tag, "w:hAnsi");
-        set.complex = findAttribute(tag, "w:cstheme") != nullptr ? themeFont : attributeValue(tag, "w:cs");
-        if (grandparent == "w:r" && !runs_.empty()) {
-            runs_.back().latin = set.latin;
-            runs_.back().complex = set.complex;
-        } else if (collecting && grandparent == "w:style" && !styleId_.empty()) {
-            styles.styles[styleId_].latin = set.latin;
-            styles.styles[styleId_].complex = set.complex;
-        } else if (collecting && grandparent == "w:rPrDefault") {
-            styles.defaults.latin = set.latin;
-            styles.defaults.complex = set.complex;
-        }
-        if (collecting) {
-            for (const std::string &font : {set.latin, set.complex})
-                if (!font.empty() && font != themeFont)
-                    addOnce(styles.declared, styles.declaredNames, font);
-        } else {
-            for (const std::string_view attribute : {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"})
-                renameValue(tag, attribute, false);
-        }
     } else if ((name == "w:t" || name == "w:delText") && !tag.empty && parent == "w:r" && !runs_.empty()) {
         inWordText_ = wordRunDecoded(runs_.back());
-    } else if (name == "w:sym" && tag.empty && pass_ != Pass::collect && isFont(attributeValue(tag, "w:font"))) {
-        // A symbol of the font: the character it shows, as text of the run.
-        const std::string code = attributeValue(tag, "w:char");
-        char32_t c = 0;
-        for (const char digit : code)
-            c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
-        if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
-            (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20) {
-            out += "<w:t xml:space=\"preserve\">";
-            appendXmlEscaped(fontCodePage[c & 0xFF], XmlPlace::text, out);
-            out += "</w:t>";
-            return;
-        }
-    } else if (fontTable_ && name == "w:font") {
+    } else if (name == "w:body" && pass_ == Pass::collect) {
+        fonts_.styles.bodyBegun = true;
+    }
+}
+
+// A w:rFonts of a run, a style or the defaults: the fonts as the document
+// has them kept (or, read ahead, the styles' and the defaults'), before
+// they are replaced.
+void PartRewriter::wordRunFonts(XmlTag &tag, std::string_view grandparent)
+{
+    OfficeStyles &styles = fonts_.styles;
+    const bool collecting = pass_ == Pass::collect;
+    StyleFonts set;
+    set.latin = findAttribute(tag, "w:hAnsiTheme") != nullptr ? themeFont : attributeValue(tag, "w:hAnsi");
+    set.complex = findAttribute(tag, "w:cstheme") != nullptr ? themeFont : attributeValue(tag, "w:cs");
+    if (grandparent == "w:r" && !runs_.empty()) {
+        runs_.back().latin = set.latin;
+        runs_.back().complex = set.complex;
+    } else if (collecting && grandparent == "w:style" && !styleId_.empty()) {
+        styles.styles[styleId_].latin = set.latin;
+        styles.styles[styleId_].complex = set.complex;
+    } else if (collecting && grandparent == "w:rPrDefault") {
+        styles.defaults.latin = set.latin;
+        styles.defaults.complex = set.complex;
+    }
+    if (collecting) {
+        for (const std::string &font : {set.latin, set.complex})
+            if (!font.empty() && font != themeFont)
+                addOnce(styles.declared, styles.declaredNames, font);
+    } else {
+        for (const std::string_view attribute : {"w:ascii", "w:hAnsi", "w:cs", "w:eastAsia"})
+            renameValue(tag, attribute, false);
+    }
+}
+
+// A symbol of the font, outside the read ahead: written as the character it
+// shows, as text of the run (true); any other w:sym is left to be written
+// as it is.
+bool PartRewriter::wordSymbolWritten(const XmlTag &tag, std::string &out)
+{
+    if (!tag.empty || pass_ == Pass::collect || !isFont(attributeValue(tag, "w:font")))
+        return false;
+    const char32_t shown = symbolShown(attributeValue(tag, "w:char"));
+    if (shown == 0)
+        return false;
+    out += "<w:t xml:space=\"preserve\">";
+    appendXmlEscaped(shown, XmlPlace::text, out);
+    out += "</w:t>";
+    return true;
+}
+
+// An entry of the font table (w:font) and its character set: read ahead,
+// the fonts declared and those of the symbol character set; written, the
+// font's entry given the Unicode font's name and the ANSI character set.
+void PartRewriter::fontTableEntry(XmlTag &tag, std::string_view name, std::string_view parent)
+{
+    OfficeStyles &styles = fonts_.styles;
+    const bool collecting = pass_ == Pass::collect;
+    if (name == "w:font") {
         const std::string font = attributeValue(tag, "w:name");
         if (collecting)
             addOnce(styles.declared, styles.declaredNames, font);
         replacedFont_ = !tag.empty && renameValue(tag, "w:name", false);
         if (collecting)
             styleId_ = font; // the entry whose character set follows
-    } else if (fontTable_ && name == "w:charset" && parent == "w:font") {
-        if (collecting && attributeValue(tag, "w:val") == "02" && !styleId_.empty())
-            addOnce(styles.symbol, styles.symbolNames, styleId_);
-        if (!collecting && replacedFont_) {
-            if (const XmlAttribute *value = findAttribute(tag, "w:val"))
-                replaceAttributeValue(tag, *value, "00");
-        }
-    } else if (styleSheet_ && name == "w:style") {
+        return;
+    }
+    if (parent != "w:font")
+        return;
+    if (collecting && attributeValue(tag, "w:val") == "02" && !styleId_.empty())
+        addOnce(styles.symbol, styles.symbolNames, styleId_);
+    if (!collecting && replacedFont_) {
+        if (const XmlAttribute *value = findAttribute(tag, "w:val"))
+            replaceAttributeValue(tag, *value, "00");
+    }
+}
+
+// A style of the style sheet, read ahead: its id, whether it is the
+// default paragraph style, and the style it is based on.
+void PartRewriter::styleSheetEntry(const XmlTag &tag, std::string_view name, std::string_view parent)
+{
+    OfficeStyles &styles = fonts_.styles;
+    const bool collecting = pass_ == Pass::collect;
+    if (name == "w:style") {
         styleId_ = attributeValue(tag, "w:styleId");
         const std::string isDefault = attributeValue(tag, "w:default");
         if (collecting && attributeValue(tag, "w:type") == "paragraph" &&
@@ -350,12 +429,9 @@ void PartRewriter::wordTag(XmlTag &tag, std::string &out)
             styles.defaultParagraphStyle = styleId_;
         if (collecting)
             styles.styles[styleId_];
-    } else if (styleSheet_ && collecting && name == "w:basedOn" && parent == "w:style" && !styleId_.empty()) {
+    } else if (collecting && parent == "w:style" && !styleId_.empty()) {
         styles.styles[styleId_].basedOn = attributeValue(tag, "w:val");
-    } else if (name == "w:body" && collecting) {
-        styles.bodyBegun = true;
     }
-    out += tag.bytes;
 }
 
 // The font a .odt style sets, through its parents: false where none sets one.
