@@ -110,7 +110,12 @@ std::int64_t countBySse2(const unsigned char *from, const unsigned char *to)
     return lines + countBySse2(from, to);
 }
 
-const bool hasAvx2 = __builtin_cpu_supports("avx2");
+// Asked while the program's globals are set up, perhaps before the
+// runtime's own look at the processor: so it looks first.
+const bool hasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 // The line ends up to `to` counted on from where the count has got to.
