@@ -880,6 +880,12 @@ const std::vector<FromFontCase> &fromFontCases()
          "tivlar: in: decoding the text set in A\ntivlar: in: decoding the text set in B\n"
          "tivlar: in: font \\f0 A replaced by Noto Serif (\\fcharset0)\ntivlar: in: font \\f1 B replaced by Noto Serif (\\fcharset0)\n"},
 
+        // One font named twice is replaced once: its entry stays whole.
+        {"RtfFontNamedTwice", {"--from-font", "--font", "A", "--font", "a"}, "{\\rtf1{\\fonttbl{\\f0 T;}{\\f1\\fcharset2 A;}}\\f1 <224>}",
+         "{\\rtf1{\\fonttbl{\\f0 T;}{\\f1\\fcharset0 T;}}\\f1 " + a + "}", 0,
+         "tivlar: in: decoding the text set in A\ntivlar: in: decoding the text set in a\n"
+         "tivlar: in: font \\f1 A replaced by T (\\fcharset0)\ntivlar: in: font \\f1 A replaced by T (\\fcharset0)\n"},
+
         // A name given in Windows-1252 bytes: each byte that begins no UTF-8
         // character is its letter, beside a character given in UTF-8.
         {"RtfUnicodeFontNotUtf8", {"--from-font", "--font", "A", "--unicode-font", "Caf\xE9 \xC3\xA9"}, "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0 <224>}",

@@ -47,6 +47,12 @@ void readFontsAhead(FontsAhead &ahead, ByteSource source, const FromFontRequest 
         ahead.fonts.refusal = "a '|' before the end of its font table, where -u would open a coded region; "
                               "convert it with -u alone";
     }
+    // Only the Unicode output splices the font table in; --from-font reads
+    // it again.
+    if (!unicode) {
+        std::string().swap(ahead.fonts.header);
+        std::string().swap(ahead.fonts.rewrittenHeader);
+    }
 }
 
 ByteSource documentAgain(FontsAhead &ahead)

@@ -1171,7 +1171,14 @@ void FontRtfReader::rewriteFontTable()
     std::size_t copied = 0;
     for (std::size_t k = 0; k < stretches.size(); ++k) {
         const std::size_t begin = stretches[k][counts[k] - 1].begin;
-        const std::size_t end = k + 1 < stretches.size() ? stretches[k + 1][counts[k + 1] - 1].begin : held_.size();
+        // Up to the next entry's parts, and no further than a part inside
+        // another, replaced by something shorter, can make the other reach.
+        std::size_t reach = 0;
+        for (std::size_t part = 0; part < counts[k]; ++part)
+            reach += stretches[k][part].end - stretches[k][part].begin;
+        reach += stretches[k][0].end > stretches[k][counts[k] - 1].end ? stretches[k][0].end : stretches[k][counts[k] - 1].end;
+        const std::size_t next = k + 1 < stretches.size() ? stretches[k + 1][counts[k + 1] - 1].begin : held_.size();
+        const std::size_t end = std::min(next, reach);
         rewritten.append(held_, copied, begin - copied);
         std::string stretch = held_.substr(begin, end - begin);
         for (std::size_t part = 0; part < counts[k]; ++part) {
