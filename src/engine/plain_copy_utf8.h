@@ -26,31 +26,34 @@
 // For the eight bytes of half a chunk, laid out as the pairs (lead byte,
 // continuation byte) of their UTF-8 forms: the shuffle that keeps the lead
 // byte of each and the continuation byte of those above 0x7F, by the mask
-// of the bytes above 0x7F, and how many bytes that leaves.
-struct HalfChunkExpansion {
-    std::uint8_t shuffle[16];
-    std::uint8_t length;
+// of the bytes above 0x7F, and how many bytes that leaves. The shuffles and
+// the lengths are two arrays, each indexed by the mask as it is (a shuffle
+// sixteen bytes, a length one), which saves the decode the multiply of an
+// index into entries of seventeen bytes in every chunk.
+struct HalfChunkExpansions {
+    alignas(16) std::uint8_t shuffle[256][16];
+    std::uint8_t length[256];
 };
 
-constexpr std::array<HalfChunkExpansion, 256> tabulateExpansions()
+constexpr HalfChunkExpansions tabulateExpansions()
 {
-    std::array<HalfChunkExpansion, 256> expansions{};
+    HalfChunkExpansions expansions{};
     for (unsigned highs = 0; highs < 256; ++highs) {
-        HalfChunkExpansion &expansion = expansions[highs];
+        std::uint8_t *const shuffle = expansions.shuffle[highs];
         unsigned kept = 0;
         for (unsigned byte = 0; byte < 8; ++byte) {
-            expansion.shuffle[kept++] = std::uint8_t(2 * byte);
+            shuffle[kept++] = std::uint8_t(2 * byte);
             if ((highs >> byte & 1) != 0)
-                expansion.shuffle[kept++] = std::uint8_t(2 * byte + 1);
+                shuffle[kept++] = std::uint8_t(2 * byte + 1);
         }
-        expansion.length = std::uint8_t(kept);
+        expansions.length[highs] = std::uint8_t(kept);
         while (kept < 16)
-            expansion.shuffle[kept++] = 0x80; // a zero, in the slack
+            shuffle[kept++] = 0x80; // a zero, in the slack
     }
     return expansions;
 }
 
-inline constexpr std::array<HalfChunkExpansion, 256> halfChunkExpansions = tabulateExpansions();
+inline constexpr HalfChunkExpansions halfChunkExpansions = tabulateExpansions();
 
 // The check of a whole chunk of a text read as UTF-8 against the table of
 // well-formed sequences, without a branch: each byte is classed three ways,
@@ -369,7 +372,7 @@ template <bool ownBytes = false>
     const __m128i bit5 = _mm_set1_epi8(0x20);
     const __m128i bar = _mm_set1_epi8('|');
     // A half's length is eight plus the bytes of it above 0x7F.
-    const auto highsIn = [](unsigned half) { return unsigned(halfChunkExpansions[half].length) - 8; };
+    const auto highsIn = [](unsigned half) { return unsigned(halfChunkExpansions.length[half]) - 8; };
     // The bytes above 0x7F of the chunk and of the three after it, as one
     // mask: a sign bit survives the or.
     const auto highsInWindow = [](const unsigned char *at, __m128i chunk) {
@@ -423,15 +426,16 @@ template <bool ownBytes = false>
             const __m128i lead = _mm_or_si128(_mm_and_si128(high, highLead), _mm_andnot_si128(high, chunk));
             const __m128i continuation =
                 _mm_or_si128(_mm_and_si128(chunk, _mm_set1_epi8(0x3F)), _mm_set1_epi8(static_cast<char>(0x80)));
-            const HalfChunkExpansion &low = halfChunkExpansions[highs & 0xFF];
-            const HalfChunkExpansion &upper = halfChunkExpansions[highs >> 8];
+            const unsigned low = highs & 0xFF, upper = highs >> 8;
+            const auto shuffleOf = [](unsigned half) {
+                return _mm_load_si128(reinterpret_cast<const __m128i *>(halfChunkExpansions.shuffle[half]));
+            };
+            const unsigned lowLength = halfChunkExpansions.length[low];
             _mm_storeu_si128(reinterpret_cast<__m128i *>(out),
-                             _mm_shuffle_epi8(_mm_unpacklo_epi8(lead, continuation),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(low.shuffle))));
-            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + low.length),
-                             _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation),
-                                              _mm_loadu_si128(reinterpret_cast<const __m128i *>(upper.shuffle))));
-            return unsigned(low.length) + upper.length;
+                             _mm_shuffle_epi8(_mm_unpacklo_epi8(lead, continuation), shuffleOf(low)));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(out + lowLength),
+                             _mm_shuffle_epi8(_mm_unpackhi_epi8(lead, continuation), shuffleOf(upper)));
+            return lowLength + halfChunkExpansions.length[upper];
         };
         if (stopsAt != 0) {
             const auto plain = unsigned(std::countr_zero(stopsAt));
