@@ -9,6 +9,7 @@
 #include "converter.h"
 #include "copy_stops.h"
 #include "escape_tables.h"
+#include "rtf_pieces.h"
 #include "output/target_output.h"
 #include "state.h"
 
@@ -66,6 +67,20 @@ inline void skipChars(std::size_t count)
 {
     inputStream.next += count;
 }
+
+// A cursor (rtf_pieces.h) over the input as the handlers read it: each
+// byte taken is consumed, then handed to `taken`, which writes or keeps it.
+template <typename Taken>
+struct InputCursor {
+    Taken taken;
+
+    CharValue peek(std::size_t offset) const { return peekChar(offset); }
+    void take(CharValue c)
+    {
+        skipChars(1);
+        taken(c);
+    }
+};
 
 // The room the output keeps for the rest of the input buffer, one byte per
 // unread byte and what a chunk stores past its bytes: what a write that
@@ -220,64 +235,47 @@ inline constexpr std::size_t longestUnicodeEscape = 2 + longestUnicodeForm;
 static_assert(longestUnicodeEscape <= inputPadding && longestUnicodeEscape <= plainCopyWidth);
 
 // A Unicode escape with its fallback, just after "\u" at `at`, of which the
-// first `available` bytes are input: an optional '-', one to five digits
-// (a sixth makes it none), an optional space, then "?" or "\'" and two hex
-// digits of either case. The value is the number, plus 65536 when it is
-// negative. Gives the length of the form after the u, with the value in
-// `code`, where `rows` (the table of the escape's place) has a row for the
-// value; 0 where the bytes make no such escape; -1 where they end before
-// that is decided. Every row's letter lies in 0xAB-0xFC, where Windows-1252
-// and Unicode agree, so the value is the letter's Windows-1252 byte; whether
-// it has a row is asked before the fallback is looked at, since most
-// letters of a document have none. The backslash handler and the
-// plain-copy loop both decide with it.
+// first `available` bytes are input: the control word u's number (one to
+// five digits: a sixth makes it none), its delimiting space, then the
+// fallback as word processors write it (defaultFallbackLength). The value
+// is the number, plus 65536 when it is negative. Gives the length of the
+// form after the u, with the value in `code`, where `rows` (the table of
+// the escape's place) has a row for the value; 0 where the bytes make no
+// such escape; -1 where they end before that is decided. Every row's letter
+// lies in 0xAB-0xFC, where Windows-1252 and Unicode agree, so the value is
+// the letter's Windows-1252 byte; whether it has a row is asked before the
+// fallback is looked at, since most letters of a document have none. The
+// backslash handler and the plain-copy loop both decide with it.
 //
 // Where the bytes hold the longest form, as they almost always do, none of
 // its reads can pass their end, and the decision is made without asking.
 
 template <bool mayEnd>
-inline int decideUnicodeEscape(const unsigned char *at, std::size_t available, const CodeDigits &rows,
-                               unsigned &code)
+[[gnu::always_inline]] inline int decideUnicodeEscape(const unsigned char *at, std::size_t available,
+                                                     const CodeDigits &rows, unsigned &code)
 {
-    const auto byteAt = [at, available](std::size_t i) { return !mayEnd || i < available ? int(at[i]) : -1; };
-    const auto isDigit = [](int c) { return c >= '0' && c <= '9'; };
-    const auto isHexDigit = [&isDigit](int c) {
-        return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
-    const bool negative = byteAt(0) == '-';
-    std::size_t length = negative ? 1 : 0;
-    unsigned number = 0, digits = 0;
-    for (int c; isDigit(c = byteAt(length)); ++length) {
-        number = number * 10 + unsigned(c - '0');
-        // No row has a code above 255, and a sixth digit makes no escape.
-        if (++digits > 5 || (!negative && number > 255))
-            return 0;
-    }
-    if (byteAt(length) < 0)
+    const BufferCursor<mayEnd> bytes{at, available};
+    BufferCursor<mayEnd> cursor = bytes;
+    const RtfNumber number = takeRtfNumber<6, 255>(cursor);
+    // No row has a code above 255, and a sixth digit makes no escape.
+    if (number.digits > 5 || number.value > 255)
+        return 0;
+    if (number.cut)
         return -1; // the number may go on
-    const unsigned value = negative ? 65536 - number : number;
-    if (digits == 0 || value > 255 || rows[value][0] == 0)
+    const unsigned value = unsigned(number.negative ? 65536 + number.value : number.value);
+    if (number.digits == 0 || value > 255 || rows[value][0] == 0)
         return 0;
-    if (byteAt(length) == ' ')
-        ++length;
-    if (byteAt(length) == '?') {
-        ++length;
-    } else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
-               isHexDigit(byteAt(length + 3))) {
-        length += 4;
-    } else {
-        // What ended the bytes might have been part of the form.
-        for (std::size_t i = length; i < length + 4; ++i)
-            if (byteAt(i) < 0)
-                return -1;
-        return 0;
-    }
+    takeRtfDelimiter(cursor);
+    const std::size_t length = std::size_t(cursor.next - at);
+    const int fallback = defaultFallbackLength(bytes, length);
+    if (fallback <= 0)
+        return fallback;
     code = value;
-    return int(length);
+    return int(length) + fallback;
 }
 
-inline int unicodeEscapeLength(const unsigned char *at, std::size_t available, const CodeDigits &rows,
-                               unsigned &code)
+[[gnu::always_inline]] inline int unicodeEscapeLength(const unsigned char *at, std::size_t available,
+                                                     const CodeDigits &rows, unsigned &code)
 {
     return available >= longestUnicodeForm ? decideUnicodeEscape<false>(at, available, rows, code)
                                            : decideUnicodeEscape<true>(at, available, rows, code);
@@ -337,7 +335,9 @@ inline void copyPlainTextWith(CharValue first)
         if (in >= lastFour)
             break;
         const unsigned char after = in[1];
-        if (after == 'u') {
+        // Laid out apart from the control words and symbols, far commoner:
+        // where their tails were merged with this one's, each paid a jump.
+        if (after == 'u') [[unlikely]] {
             // A Unicode escape, decided by the same unicodeEscapeLength as
             // the handler's: its form replaced by the row's escape, or
             // copied as read for an output that moves no escape; with no

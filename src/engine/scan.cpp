@@ -9,16 +9,6 @@
 
 namespace {
 
-bool isLetter(CharValue c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-bool isDigit(CharValue c)
-{
-    return c >= '0' && c <= '9';
-}
-
 // Every escape written starts as it was read: backslash, apostrophe.
 void writeEscapeStart()
 {
@@ -129,29 +119,23 @@ bool translateUnicodeEscape()
 // letter; 0 otherwise.
 std::size_t curlyQuoteLength(CharValue first, const unsigned char *at, std::size_t available)
 {
-    const auto byteAt = [at, available](std::size_t i) { return i < available ? int(at[i]) : -1; };
-    const auto isHexDigit = [](int c) {
-        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-    };
+    const BufferCursor<true> bytes{at, available};
     const auto startsWith = [at, available](const char *text, std::size_t length) {
         return available >= length && std::memcmp(at, text, length) == 0;
     };
     std::size_t length = 0;
     if (first == '\'') {
-        if (byteAt(0) != '9' || (byteAt(1) != '3' && byteAt(1) != '4'))
+        if (bytes[0] != '9' || (bytes[1] != '3' && bytes[1] != '4'))
             return 0;
         length = 2;
     } else if (first == 'u') {
-        if (!startsWith("822", 3) || (byteAt(3) != '0' && byteAt(3) != '1'))
+        if (!startsWith("822", 3) || (bytes[3] != '0' && bytes[3] != '1'))
             return 0;
-        length = byteAt(4) == ' ' ? 5 : 4;
-        if (byteAt(length) == '?')
-            length += 1;
-        else if (byteAt(length) == '\\' && byteAt(length + 1) == '\'' && isHexDigit(byteAt(length + 2)) &&
-                 isHexDigit(byteAt(length + 3)))
-            length += 4;
-        else
+        length = bytes[4] == ' ' ? 5 : 4;
+        const int fallback = defaultFallbackLength(bytes, length);
+        if (fallback <= 0)
             return 0;
+        length += std::size_t(fallback);
     } else if (first == 'l' || first == 'r') {
         if (!startsWith("dblquote ", 9))
             return 0;
@@ -159,7 +143,7 @@ std::size_t curlyQuoteLength(CharValue first, const unsigned char *at, std::size
     } else {
         return 0;
     }
-    const int letter = byteAt(length);
+    const int letter = bytes[length];
     return letter >= 0 && startsQuoteSequence(letter) ? length + 1 : 0;
 }
 
@@ -188,30 +172,19 @@ bool translateCurlyQuote(Converter &converter)
 // or any other word that begins so).
 bool isParagraphEnd()
 {
-    return peekChar(0) == 'a' && peekChar(1) == 'r' && !isLetter(peekChar(2));
+    return peekChar(0) == 'a' && peekChar(1) == 'r' && !isRtfLetter(peekChar(2));
 }
 
 // Inside a coded region a control word must reach the reader as written:
 // converted, it would be lost as formatting and shown as stray text. After
-// its first letter, its other letters and then its parameter (digits, with
-// a '-' before them only where a digit follows it) pass through. The
-// delimiter after it is left for the scan, which handles it as any other
-// byte of the region.
+// its first letter, its other letters and then its number pass through.
+// The delimiter after it is left for the scan, which handles it as any
+// other byte of the region.
 void copyControlWordRest()
 {
-    CharValue next;
-    while (isLetter(next = peekChar(0))) {
-        writeByte(next);
-        skipChars(1);
-    }
-    if (next == '-' && isDigit(peekChar(1))) {
-        writeByte('-');
-        skipChars(1);
-    }
-    while (isDigit(next = peekChar(0))) {
-        writeByte(next);
-        skipChars(1);
-    }
+    InputCursor cursor{[](CharValue c) { writeByte(c); }};
+    takeRtfLetters(cursor);
+    takeRtfNumber(cursor);
 }
 
 // The character after a backslash is never interpreted: a control symbol, or
@@ -241,7 +214,7 @@ inline void scanBackslash(Converter &converter)
     if (lookahead == endOfInput)
         return;
     writeByte(lookahead);
-    if (codedRegion && isLetter(lookahead)) {
+    if (codedRegion && isRtfLetter(lookahead)) {
         if (lookahead == 'p' && paragraphEnd == ParagraphEnd::rtfPar && isParagraphEnd())
             noteParagraphEndInRegion();
         copyControlWordRest();

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "engine/char_io.h"
+#include "engine/rtf_pieces.h"
 #include "engine/state.h"
 #include "font_code_page.h"
 #include "from_font.h"
@@ -84,43 +85,6 @@ bool holdsNoText(std::string_view word)
     // open with shorter words (\b, \i, \f1, \ul).
     return word.size() >= 4 && std::find(std::begin(noTextDestinations), std::end(noTextDestinations), word) !=
            std::end(noTextDestinations);
-}
-
-bool isLetter(CharValue c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
-constexpr bool isDigit(CharValue c)
-{
-    return c >= '0' && c <= '9';
-}
-
-constexpr int hexValue(CharValue c)
-{
-    if (isDigit(c))
-        return int(c - '0');
-    if (c >= 'a' && c <= 'f')
-        return int(c - 'a' + 10);
-    if (c >= 'A' && c <= 'F')
-        return int(c - 'A' + 10);
-    return -1;
-}
-
-// Each byte's value as a hex digit, 0x100 where it is none: two of them
-// make a pair's byte, or a value above 255 where either is no digit.
-constexpr auto hexDigitValues = [] {
-    std::array<std::uint16_t, 256> values{};
-    for (CharValue c = 0; c < 256; ++c)
-        values[std::size_t(c)] = hexValue(c) < 0 ? 0x100 : std::uint16_t(hexValue(c));
-    return values;
-}();
-
-// The byte that a hex escape's two digits stand for, as hexValue reads
-// them; above 255 where they are not two hex digits.
-unsigned hexPairValue(unsigned char high, unsigned char low)
-{
-    return unsigned(hexDigitValues[high]) << 4 | hexDigitValues[low];
 }
 
 // A font name as the font table spells it (Windows-1252 bytes), in UTF-8,
@@ -411,15 +375,15 @@ void FontRtfReader::hexEscape()
             asRead += static_cast<char>(c);
     if (fallbackTakes(asRead))
         return;
-    const int high = hexValue(first), low = hexValue(second);
-    const bool whole = high >= 0 && low >= 0;
+    const unsigned value = hexEscapeValue(first, second);
+    const bool whole = value < 256;
     if (group_.place == Place::fontTable) {
         FontEntry *entry = fonts_.empty() || decided_ ? nullptr : &fonts_.back();
         if (whole && entry != nullptr && entry->nameEnd == 0) {
             if (!entry->named)
                 entry->nameBegin = heldSize();
             entry->named = true;
-            entry->name += char(high * 16 + low);
+            entry->name += char(value);
         }
     } else if (group_.place == Place::text && !decided_) {
         decide();
@@ -427,7 +391,7 @@ void FontRtfReader::hexEscape()
             return;
     }
     if (whole && group_.decoded && group_.place == Place::text)
-        putDecoded(fontCodePageRtf[std::size_t(high * 16 + low)]);
+        putDecoded(fontCodePageRtf[value]);
     else
         putAll(asRead);
 }
@@ -470,44 +434,32 @@ void FontRtfReader::controlWord()
     // The word, its number and the space that ends it, as read; a word
     // longer than any RTF defines is still copied whole.
     std::string asRead = "\\";
-    std::string name;
-    CharValue c;
-    while (isLetter(c = peekChar(0)) && asRead.size() <= mostHeld) {
-        skipChars(1);
-        asRead += static_cast<char>(c);
-        name += static_cast<char>(c);
-    }
-    bool hasNumber = false, negative = false;
-    long number = 0;
-    if (c == '-' && isDigit(peekChar(1))) {
-        skipChars(1);
-        asRead += '-';
-        negative = true;
-        c = peekChar(0);
-    }
-    while (isDigit(c) && asRead.size() <= mostHeld) {
-        skipChars(1);
-        asRead += static_cast<char>(c);
-        if (number < 100000000)
-            number = number * 10 + long(c - '0');
-        hasNumber = true;
-        c = peekChar(0);
-    }
-    if (negative)
-        number = -number;
+    // A word held no longer than mostHeld: past it the cursor shows the
+    // input's end, and the word is refused.
+    struct HeldWordCursor {
+        std::string &asRead;
+
+        CharValue peek(std::size_t offset) const { return asRead.size() > mostHeld ? endOfInput : peekChar(offset); }
+        void take(CharValue c)
+        {
+            skipChars(1);
+            asRead += static_cast<char>(c);
+        }
+    } cursor{asRead};
+    const std::size_t letters = takeRtfLetters(cursor);
+    const RtfNumber number = takeRtfNumber(cursor);
     if (asRead.size() > mostHeld) {
         refuseBeyond("holds a control word longer than " + std::to_string(mostHeld >> 20) + " MiB");
         return;
     }
-    if (c == ' ') {
-        skipChars(1);
-        asRead += ' ';
-    }
+    const bool delimited = takeRtfDelimiter(cursor);
+    const std::string_view name = std::string_view(asRead).substr(1, letters);
+    const bool hasNumber = number.digits != 0;
     const bool atGroupStart = groupStart_;
     groupStart_ = false;
 
     if (name == "u" && hasNumber) {
-        unicodeEscape(number, asRead);
+        unicodeEscape(number.value, asRead);
         return;
     }
     // Writers give every Unicode escape its fallback; a control word where
@@ -515,7 +467,7 @@ void FontRtfReader::controlWord()
     fallbackLeft_ = 0;
     const std::size_t at = heldSize();
     putAll(asRead);
-    applyWord(name, hasNumber, number, atGroupStart, at, asRead.size() - (asRead.back() == ' ' ? 1 : 0));
+    applyWord(name, hasNumber, number.value, atGroupStart, at, asRead.size() - (delimited ? 1 : 0));
 }
 
 // What a control word (other than \uN) does, once it is written: `at` is
@@ -594,7 +546,7 @@ void FontRtfReader::backslash()
         put('\\');
         return;
     }
-    if (isLetter(next)) {
+    if (isRtfLetter(next)) {
         controlWord();
         return;
     }
@@ -629,15 +581,10 @@ bool FontRtfReader::fastPathHolds() const
     return fastPaths && decided_ && !stopped_ && fallbackLeft_ == 0 && group_.place != Place::fontTable;
 }
 
-// The digits of a word's number that the fast path reads: the handler
-// takes digits only while the number is below 100000000, so up to nine of
-// them it reads as they are written. A longer number is the handler's.
-constexpr std::size_t longestNumberTaken = 9;
-
-constexpr bool isWordLetter(unsigned char c)
-{
-    return ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
-}
+// The digits of a word's number that the fast path reads: as many as the
+// one reader of numbers always counts, so that a number it takes has the
+// value the handler gives it. A longer number is the handler's.
+constexpr std::size_t longestNumberTaken = digitsAlwaysCounted;
 
 // Whether a control word that begins with the letters `first` and `second`
 // (the byte after the first letter) may be one that applyWord acts on
@@ -651,9 +598,9 @@ constexpr bool mayChangeWhatFollows(unsigned char first, unsigned char second, b
 {
     switch (first) {
     case 'f':
-        return !isWordLetter(second);
+        return !isRtfLetter(second);
     case 'u':
-        return second == 'c' || (decodedText && !isWordLetter(second));
+        return second == 'c' || (decodedText && !isRtfLetter(second));
     case 'a':
         return second == 'f';
     case 'b':
@@ -695,7 +642,7 @@ constexpr WordActingBits wordActingBits = [] {
     unsigned next = 0;
     for (CharValue first = 0; first < 256; ++first) {
         // After any other byte the backslash is a control symbol.
-        if (!isWordLetter(static_cast<unsigned char>(first)))
+        if (!isRtfLetter(static_cast<unsigned char>(first)))
             continue;
         const auto bit = static_cast<std::uint8_t>(1u << next);
         bool acts = false;
@@ -920,7 +867,7 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
             }
             continue;
         }
-        if (!isWordLetter(after)) {
+        if (!isRtfLetter(after)) {
             // A control symbol; "\*" at a group's start marks a destination.
             if (after == '*' && groupStart) {
                 group_.place = Place::noText;
@@ -935,18 +882,17 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         }
         // A word of fewer letters than the shortest destination's name
         // opens none, at a group's start or not.
-        if (groupStart && !(isWordLetter(in[2]) && isWordLetter(in[3]) && isWordLetter(in[4])))
+        if (groupStart && !(isRtfLetter(in[2]) && isRtfLetter(in[3]) && isRtfLetter(in[4])))
             groupStart = false;
         // \fN, the commonest word that changes what follows, read as the
         // reading below reads it, without its general steps; a number
         // longer than it takes, or a letter after it, is the reading's.
-        if (after == 'f' && isDigit(in[2])) {
-            const unsigned char *at = in + 3;
-            long number = long(in[2] - '0');
-            while (isDigit(*at) && std::size_t(at - (in + 2)) < longestNumberTaken)
-                number = number * 10 + long(*at++ - '0');
-            if (!isDigit(*at) && !isWordLetter(*at)) {
-                at += *at == ' ';
+        if (after == 'f' && isRtfDigit(in[2])) {
+            BufferCursor<false> word{in + 2, 0};
+            const long number = takeRtfNumber<longestNumberTaken>(word).value;
+            if (!isRtfDigit(word.peek(0)) && !isRtfLetter(word.peek(0))) {
+                takeRtfDelimiter(word);
+                const unsigned char *const at = word.next;
                 std::memcpy(out, in, 16);
                 out += at - in;
                 in = at;
@@ -962,17 +908,13 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         // \uN in the font's text, read as the reading below reads it, with
         // its fallback in the usual form: one character, a hex escape or a
         // byte of text. Anything else is the handler's.
-        if (decodedText && after == 'u' && !isWordLetter(in[2]) && group_.fallbackCount == 1) {
-            const unsigned char *at = in + 2;
-            const bool negative = *at == '-';
-            at += negative;
-            const unsigned char *const digits = at;
-            long number = 0;
-            while (isDigit(*at) && std::size_t(at - digits) < longestNumberTaken)
-                number = number * 10 + long(*at++ - '0');
-            if (at == digits || isDigit(*at) || isWordLetter(*at))
+        if (decodedText && after == 'u' && !isRtfLetter(in[2]) && group_.fallbackCount == 1) {
+            BufferCursor<false> word{in + 2, 0};
+            const RtfNumber number = takeRtfNumber<longestNumberTaken>(word);
+            if (number.digits == 0 || isRtfDigit(word.peek(0)) || isRtfLetter(word.peek(0)))
                 break;
-            at += *at == ' ';
+            takeRtfDelimiter(word);
+            const unsigned char *const at = word.next;
             std::size_t fallback = 0;
             if (at[0] == '\\' && at[1] == '\'')
                 fallback = 4;
@@ -981,7 +923,7 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
             if (fallback == 0)
                 break;
             groupStart = false;
-            const long character = negative ? 65536 - number : number;
+            const long character = number.negative ? 65536 + number.value : number.value;
             const unsigned char *const next = at + fallback;
             if (character >= 0xF000 && character <= 0xF0FF) {
                 in = next;
@@ -1006,27 +948,16 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
             out += 2;
             continue;
         }
-        const unsigned char *at = in + 1;
-        while (isWordLetter(*at) && at - in <= 32)
-            ++at;
-        const std::string_view name(reinterpret_cast<const char *>(in + 1), std::size_t(at - (in + 1)));
-        const bool negative = *at == '-';
-        if (negative)
-            ++at;
-        long number = 0;
-        const unsigned char *const digits = at;
-        while (isDigit(*at) && std::size_t(at - digits) < longestNumberTaken)
-            number = number * 10 + long(*at++ - '0');
-        const bool hasNumber = at != digits;
-        if (negative && !hasNumber)
-            --at; // the '-' is text
-        if (isWordLetter(*at) || (*at >= '0' && *at <= '9'))
+        BufferCursor<false> word{in + 1, 0};
+        const std::string_view name(reinterpret_cast<const char *>(in + 1), takeRtfLetters(word, 32));
+        const RtfNumber read = takeRtfNumber<longestNumberTaken>(word);
+        if (isRtfLetter(word.peek(0)) || isRtfDigit(word.peek(0)))
             break; // longer than any word or number: the handler takes it
-        const std::size_t length = std::size_t(at - in);
-        if (*at == ' ')
-            ++at;
-        if (negative)
-            number = -number;
+        const std::size_t length = std::size_t(word.next - in);
+        takeRtfDelimiter(word);
+        const unsigned char *const at = word.next;
+        const bool hasNumber = read.digits != 0;
+        const long number = read.value;
         // The words the fast path acts on itself are told by their one
         // letter, without comparing strings.
         const bool oneLetter = name.size() == 1;
