@@ -81,6 +81,8 @@ struct InputCursor {
         taken(c);
     }
 };
+template <typename Taken>
+InputCursor(Taken) -> InputCursor<Taken>;
 
 // The room the output keeps for the rest of the input buffer, one byte per
 // unread byte and what a chunk stores past its bytes: what a write that
