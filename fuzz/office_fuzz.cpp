@@ -6,7 +6,8 @@
 // and its lowest bit above those the output form; the next choose the
 // conversion: the engine's, --from-font, or -u --font; the bit above them
 // writes the fuzzed part in UTF-16, with its byte-order mark, which every
-// conversion must refuse (the parts beside the
+// conversion must refuse, and the next puts bytes before the archive built
+// (a "#!" line), which must be refused too (the parts beside the
 // fuzzed one declare the diacritical font Pradix, the one symbol-charset
 // font, and make it the default font, so that its text is decoded). Every input is refused or
 // converted; a converted document must be a sound archive (its directory
@@ -211,9 +212,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                                "<office:styles><style:default-style style:family=\"paragraph\"><style:text-properties "
                                "style:font-name=\"Pradix\"/></style:default-style></office:styles></office:document-styles>"});
 
+    const bool stub = mode != 0 && (data[0] / 36) % 2 != 0;
+    if (stub)
+        input = "#!/bin/sh\n" + input;
     const Converted first = convert(input, letters, way);
     if (utf16 && !first.refused)
         fail("a part in UTF-16 is refused");
+    if (stub && !first.refused)
+        fail("an archive with bytes before it is refused");
     if (first.refused)
         return 0;
     // A document reported converted is a sound archive of the same members.

@@ -618,11 +618,36 @@ std::string utf16(const std::string &text, bool littleEndian)
 
 const std::string inUtf16 = "is in UTF-16: save the document again from Word or LibreOffice";
 
+// How the program tells the archive from a text: by its first bytes, or
+// (bytes before it) by its end, which only a regular file can be read for.
+enum class ToldBy { start, end };
+
 struct RefusalCase {
     const char *name;
     std::string input;
     std::string reason;
+    ToldBy toldBy = ToldBy::start;
 };
+
+// The archive with `count` bytes before it, its offsets counting them
+// (as a program that unpacks it is made) or not.
+std::string withBytesBefore(const std::string &archive, const std::string &before, bool offsetsCount)
+{
+    if (!offsetsCount)
+        return before + archive;
+    std::string moved = archive;
+    const std::size_t end = moved.rfind(std::string("PK\5\6", 4));
+    const std::size_t directory = get32(moved, end + 16);
+    for (std::size_t at = directory; at < end; at += 46 + get16(moved, at + 28) + get16(moved, at + 30) + get16(moved, at + 32)) {
+        std::string offset;
+        put32(offset, std::uint32_t(get32(moved, at + 42) + before.size()));
+        moved.replace(at + 42, 4, offset);
+    }
+    std::string offset;
+    put32(offset, std::uint32_t(directory + before.size()));
+    moved.replace(end + 16, 4, offset);
+    return before + moved;
+}
 
 std::ostream &operator<<(std::ostream &out, const RefusalCase &row)
 {
@@ -659,6 +684,18 @@ const std::vector<RefusalCase> &refusalCases()
         {"OtherEntity", part("<w:t>|aa|&nbsp;</w:t>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"EntityInAnAttribute", part("<w:p w:x=\"&ent;\"/>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"NotUtf8", part("<w:t>caf\xE9</w:t>"), xml + "is not UTF-8 text"},
+        // Bytes before the archive: a program that unpacks it, a "#!"
+        // line, the marker of a spanned archive; bytes after its end.
+        {"ProgramBeforeTheArchive", withBytesBefore(docx, "MZ" + std::string(98, '\0'), true),
+         "a ZIP archive with 100 bytes before its first member: save the document again from Word or LibreOffice", ToldBy::end},
+        {"LineBeforeTheArchive", withBytesBefore(docx, "#!/bin/sh\n", false),
+         "a ZIP archive with 10 bytes before its first member: save the document again from Word or LibreOffice", ToldBy::end},
+        {"SpannedArchive", withBytesBefore(docx, std::string("PK\7\x08", 4), true),
+         "a ZIP archive split over several files, which cannot be read"},
+        {"FirstPartOfASpannedArchive", withBytesBefore(docx, std::string("PK\7\x08", 4), true).substr(0, 100),
+         "a ZIP archive split over several files, which cannot be read"},
+        {"BytesAfterTheEnd", docx + std::string(100, '\0'),
+         "a ZIP archive with 100 bytes after its end: save the document again from Word or LibreOffice"},
         // A part in another encoding, by its byte-order mark or its
         // declaration, in either kind of document.
         {"Utf16", part(utf16("<?xml version=\"1.0\" encoding=\"UTF-16\"?><w:t>|aa|</w:t>", true)), xml + inUtf16},
@@ -687,11 +724,38 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
         EXPECT_EQ(run.err, "\n\nError while opening or closing a file.\ntivlar: in.docx: " + row.reason + "\n");
         EXPECT_EQ(contentsOf(folder.path()), before);
     }
-    // Standard output gets nothing either.
+    // Standard output gets nothing either. Standard input is read as it
+    // comes: from a pipe, only the first bytes can tell an archive; from a
+    // file, its end too.
     ScratchFolder folder;
+    makeContents(folder.path(), {{"in.docx", row.input}});
+    const RunResult fromFile = runTivlar({"-q", "-", "-"}, folder.path(), std::nullopt, inputFrom("in.docx"));
+    EXPECT_EQ(fromFile.status, 1);
+    EXPECT_EQ(fromFile.out, "");
     const RunResult run = runTivlar({"-q", "-", "-"}, folder.path(), row.input);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "");
+    if (row.toldBy == ToldBy::start) {
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+    } else {
+        EXPECT_EQ(run.status, 0) << "converted as a text";
+    }
+}
+
+// A text that ends in what looks like an end record, with no directory
+// where it says, is a text.
+TEST(Office, TextEndingAsAnArchiveIsAText)
+{
+    std::string end = "PK\5\6";
+    for (const unsigned field : {0u, 0u, 1u, 1u})
+        put16(end, field);
+    put32(end, 46);
+    put32(end, 0);
+    put16(end, 0);
+    ScratchFolder folder;
+    writeFile(folder / "in.txt", "a text |aa| that ends so: " + end);
+    const RunResult run = runTivlar({"-q", "in.txt", "out.txt"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(readFile(folder / "out.txt"), "a text " + std::string(1, '\xE0') + " that ends so: " + end);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Refusal, ::testing::ValuesIn(refusalCases()),

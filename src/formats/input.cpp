@@ -61,7 +61,7 @@ void readStart(StartThenRest &input)
 constexpr const InputFormat *inputFormats[] = {
     &pdfDocument,     // "%PDF-"
     &compoundFile,    // D0 CF 11 E0 A1 B1 1A E1
-    &officeArchive,   // a ZIP archive: "PK" and a local header or an empty archive's end
+    &officeArchive,   // a ZIP archive: "PK" and a local header or an empty archive's end; or, of a file, its end record
     &utf16Text,       // the byte-order mark FF FE or FE FF
     &rtfDocument,     // "{\rtf"
     &windows1252Text, // anything else
@@ -92,12 +92,24 @@ const InputFormat &formatOf(const unsigned char *start, std::size_t count)
     return windows1252Text;
 }
 
+const InputFormat &formatOf(const unsigned char *start, std::size_t count, FileHandle file)
+{
+    const InputFormat &byStart = formatOf(start, count);
+    std::uint64_t size = 0;
+    if (&byStart != &windows1252Text || file == noFile || !regularFileSize(file, size))
+        return byStart;
+    for (const InputFormat *format : inputFormats)
+        if (format->recognisesEnd != nullptr && format->recognisesEnd(file, size))
+            return *format;
+    return byStart;
+}
+
 Opening openInput(OpenedInput &input, ByteSource source, FileHandle file, const InputRequest &request)
 {
     input.start = StartThenRest{source, {}, 0, 0, false, false, {}};
     input.file = file;
     readStart(input.start);
-    input.format = &formatOf(input.start.start, input.start.count);
+    input.format = &formatOf(input.start.start, input.start.count, file);
     return input.format->open(input, request);
 }
 

@@ -87,6 +87,11 @@ struct InputFormat {
     // Whether the document whose first `count` bytes (at most signatureBytes,
     // fewer where it is shorter) are at `start` is of this kind.
     bool (*recognises)(const unsigned char *start, std::size_t count);
+    // Whether a regular file of `size` bytes whose first bytes no row
+    // recognises is of this kind by its end (a ZIP archive with bytes
+    // before it); null where the first bytes tell. A stream cannot be read
+    // ahead: it is told by its first bytes alone.
+    bool (*recognisesEnd)(FileHandle file, std::uint64_t size);
     // Reads what must be read before the output is opened, as `request`
     // asks (an archive's directory, a font table), or refuses the document.
     Opening (*open)(OpenedInput &input, const InputRequest &request);
@@ -118,6 +123,9 @@ bool beginsWith(const unsigned char *start, std::size_t count, std::string_view 
 // the first in the table that recognises them (a text takes whatever no
 // other row does).
 const InputFormat &formatOf(const unsigned char *start, std::size_t count);
+// The same for the regular file `file` (or noFile): where only a text
+// would take its first bytes, the first row that recognises its end.
+const InputFormat &formatOf(const unsigned char *start, std::size_t count, FileHandle file);
 
 // Reads the start of the document that `source` gives and opens it as the
 // row that recognises it says. `file` is the regular file that `source`

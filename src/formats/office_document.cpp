@@ -67,27 +67,84 @@ bool holdsText(OfficeKind kind, std::string_view name)
            name == "word/comments.xml" || numbered("word/header") || numbered("word/footer");
 }
 
+std::string bytesCounted(std::uint64_t count)
+{
+    return std::to_string(count) + (count == 1 ? " byte" : " bytes");
+}
+
 // Where the end record stands: the last one whose comment runs to the end.
+// Without one, an end record whose comment ends before it says that bytes
+// follow the archive. The signature's last byte, rare in a text, is looked
+// for first: a text that no other kind takes is looked at too.
 bool findDirectoryEnd(OfficeArchive &archive, std::uint64_t &at, DirectoryEnd &end, std::string &reason)
 {
-    if (archive.size < directoryEndSize) {
-        reason = cutShort;
+    reason = cutShort;
+    if (archive.size < directoryEndSize)
+        return false;
+    const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(archive.size, directoryEndSize + longestArchiveComment));
+    // Not cleared first: every byte is read into it.
+    const auto tail = std::make_unique_for_overwrite<unsigned char[]>(tailSize);
+    if (!readAt(archive, archive.size - tailSize, tail.get(), tailSize, reason))
+        return false;
+    const unsigned char *const bytes = tail.get();
+    const std::size_t last = tailSize - directoryEndSize; // where the last record could begin
+    std::size_t found = tailSize, trailing = 0;
+    for (const unsigned char *mark = bytes + 3; mark <= bytes + last + 3;) {
+        mark = static_cast<const unsigned char *>(std::memchr(mark, 0x06, std::size_t(bytes + last + 4 - mark)));
+        if (mark == nullptr)
+            break;
+        const std::size_t i = std::size_t(mark - 3 - bytes);
+        ++mark;
+        DirectoryEnd candidate{};
+        if (!readDirectoryEnd(bytes + i, candidate))
+            continue;
+        const std::size_t recordEnd = i + directoryEndSize + candidate.commentLength;
+        if (recordEnd == tailSize) {
+            found = i;
+            end = candidate;
+        } else if (recordEnd < tailSize) {
+            trailing = tailSize - recordEnd;
+        }
+    }
+    if (found == tailSize) {
+        if (trailing > 0)
+            reason = "a ZIP archive with " + bytesCounted(trailing) +
+                     " after its end: save the document again from Word or LibreOffice";
         return false;
     }
-    const std::uint64_t tailSize = std::min<std::uint64_t>(archive.size, directoryEndSize + longestArchiveComment);
-    std::string tail(std::size_t(tailSize), '\0');
-    if (!readAt(archive, archive.size - tailSize, tail.data(), tail.size(), reason))
-        return false;
-    const auto *bytes = reinterpret_cast<const unsigned char *>(tail.data());
-    for (std::size_t i = tail.size() - directoryEndSize + 1; i-- > 0;) {
-        if (readDirectoryEnd(bytes + i, end) && i + directoryEndSize + end.commentLength == tail.size()) {
-            at = archive.size - tailSize + i;
-            archive.directoryEnd = tail.substr(i);
+    at = archive.size - tailSize + found;
+    archive.directoryEnd.assign(reinterpret_cast<const char *>(bytes + found), tailSize - found);
+    reason.clear();
+    return true;
+}
+
+// Where the directory's first entry stands: at the offset the end record
+// gives, or, in an archive whose offsets leave out bytes before it, right
+// before the end record. False where neither holds one.
+bool findDirectory(const OfficeArchive &archive, std::uint64_t endAt, const DirectoryEnd &end, std::uint64_t &at)
+{
+    unsigned char signature[4];
+    std::string ignored;
+    for (const std::uint64_t candidate : {std::uint64_t(end.directoryOffset), endAt - std::min<std::uint64_t>(endAt, end.directorySize)}) {
+        if (readAt(archive, candidate, signature, sizeof signature, ignored) && read32(signature) == centralEntrySignature) {
+            at = candidate;
             return true;
         }
     }
-    reason = cutShort;
     return false;
+}
+
+std::string bytesBeforeFirstMember(std::uint64_t count)
+{
+    return "a ZIP archive with " + bytesCounted(count) +
+           " before its first member: save the document again from Word or LibreOffice";
+}
+
+std::uint32_t firstSignature(const OfficeArchive &archive)
+{
+    unsigned char start[4] = {};
+    std::string ignored;
+    return readAt(archive, 0, start, sizeof start, ignored) ? read32(start) : 0;
 }
 
 bool isZip64(const OfficeArchive &archive, std::uint64_t endAt, const DirectoryEnd &end)
@@ -198,12 +255,32 @@ bool decideKind(OfficeArchive &archive)
 
 bool looksLikeZip(const unsigned char *start, std::size_t count)
 {
-    return count >= 4 && start[0] == 'P' && start[1] == 'K' &&
-           ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6));
+    auto signatureAt = [&](std::size_t at, std::uint32_t signature) {
+        return count >= at + 4 && read32(start + at) == signature;
+    };
+    // A spanned archive's first part: its marker, then a member.
+    return signatureAt(0, localHeaderSignature) || signatureAt(0, directoryEndSignature) ||
+           (signatureAt(0, descriptorSignature) && signatureAt(4, localHeaderSignature));
+}
+
+bool endsAsZip(FileHandle file, std::uint64_t size)
+{
+    OfficeArchive archive;
+    archive.file = file;
+    archive.size = size;
+    std::uint64_t endAt = 0, directoryAt = 0;
+    DirectoryEnd end{};
+    std::string reason;
+    return findDirectoryEnd(archive, endAt, end, reason) && end.entries > 0 &&
+           findDirectory(archive, endAt, end, directoryAt);
 }
 
 std::string openOfficeArchive(OfficeArchive &archive)
 {
+    // A spanned archive begins with the marker of one, whether or not this
+    // part of it has the end.
+    if (firstSignature(archive) == descriptorSignature)
+        return "a ZIP archive split over several files, which cannot be read";
     std::string reason;
     std::uint64_t endAt = 0;
     DirectoryEnd end{};
@@ -215,9 +292,16 @@ std::string openOfficeArchive(OfficeArchive &archive)
         return "a ZIP archive split over several files, which cannot be read";
     if (std::uint64_t(end.directoryOffset) + end.directorySize > endAt)
         return cutShort;
+        // Bytes before the first member (a program that unpacks the archive, a
+    // "#!" line) that its offsets leave out put its directory after where
+    // they say.
+    std::uint64_t at = end.directoryOffset;
+    if (end.entries > 0 && !findDirectory(archive, endAt, end, at))
+        return cutShort;
+    if (at != end.directoryOffset)
+        return bytesBeforeFirstMember(at - end.directoryOffset);
     // The directory is read an entry at a time, its extra fields and
     // comments passed over.
-    std::uint64_t at = end.directoryOffset;
     const std::uint64_t directoryEnd = at + end.directorySize;
     std::string name;
     for (std::uint32_t i = 0; i < end.entries; ++i) {
@@ -252,6 +336,13 @@ std::string openOfficeArchive(OfficeArchive &archive)
     }
     if (at != directoryEnd)
         return cutShort;
+    // Offsets that count the bytes before the first member.
+    if (!archive.members.empty() && firstSignature(archive) != localHeaderSignature) {
+        std::uint64_t first = archive.members.front().entry.localOffset;
+        for (const ArchiveMember &member : archive.members)
+            first = std::min<std::uint64_t>(first, member.entry.localOffset);
+        return bytesBeforeFirstMember(first);
+    }
     // Members may not overlap.
     std::vector<const ArchiveMember *> inOrder;
     for (const ArchiveMember &member : archive.members)

@@ -19,6 +19,12 @@
 // The first bytes of a ZIP archive: a member's local header, or the end
 // record of an empty archive.
 bool looksLikeZip(const unsigned char *start, std::size_t count);
+// Whether a regular file of `size` bytes ends as a ZIP archive: an end
+// record whose comment runs to the file's end, with a directory entry where
+// the directory begins. (An archive with bytes before it, which its first
+// bytes do not tell; a text that merely ends in what looks like an end
+// record is none.)
+bool endsAsZip(FileHandle file, std::uint64_t size);
 
 // What the conversion keeps of a member: its records' fixed fields and
 // where they stand. Their extra fields and comments are read again from

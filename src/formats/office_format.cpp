@@ -67,6 +67,7 @@ InputResult convertArchive(OpenedInput &input, ByteSink sink, const InputRequest
 extern const InputFormat officeArchive = {
     .name = "office archive",
     .recognises = beginsAsZip,
+    .recognisesEnd = endsAsZip,
     .open = openArchive,
     .convert = convertArchive,
     .convertSource = nullptr,

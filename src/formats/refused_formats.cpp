@@ -39,6 +39,7 @@ InputResult convertNothing(OpenedInput &, ByteSink, const InputRequest &)
 extern const InputFormat pdfDocument = {
     .name = "PDF",
     .recognises = beginsAsPdf,
+    .recognisesEnd = nullptr,
     .open = refusePdf,
     .convert = convertNothing,
     .convertSource = nullptr,
@@ -50,6 +51,7 @@ extern const InputFormat pdfDocument = {
 extern const InputFormat compoundFile = {
     .name = "compound file",
     .recognises = beginsAsCompoundFile,
+    .recognisesEnd = nullptr,
     .open = refuseCompoundFile,
     .convert = convertNothing,
     .convertSource = nullptr,

@@ -21,6 +21,7 @@ ConversionResult convertRtf(ByteSource source, ByteSink sink, LetterForm letters
 extern const InputFormat rtfDocument = {
     .name = "RTF",
     .recognises = beginsAsRtf,
+    .recognisesEnd = nullptr,
     .open = openStreamed,
     .convert = convertStreamed,
     .convertSource = convertRtf,

@@ -23,6 +23,7 @@ ConversionResult convertText(ByteSource source, ByteSink sink, LetterForm letter
 extern const InputFormat windows1252Text = {
     .name = "text",
     .recognises = anyBytes,
+    .recognisesEnd = nullptr,
     .open = openStreamed,
     .convert = convertStreamed,
     .convertSource = convertText,

@@ -321,6 +321,7 @@ InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &
 extern const InputFormat utf16Text = {
     .name = "UTF-16 text",
     .recognises = beginsWithMark,
+    .recognisesEnd = nullptr,
     .open = openUtf16,
     .convert = convertUtf16,
     .convertSource = nullptr,
