@@ -141,9 +141,9 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 {
     const InputFormat &format = *input.format;
     if (request.fromFont == nullptr)
-        return {format.convertSource(startedSource(input), sink, request.letters), {}, {}};
+        return {convertStreamedSource(format, startedSource(input), sink, request.letters), {}, {}};
     if (request.letters == LetterForm::unicode)
-        return {convertReplacingFont(input.ahead, sink, format.convertSource), {}, input.ahead.fonts.notes};
+        return {convertReplacingFont(input.ahead, sink, format), {}, input.ahead.fonts.notes};
     FromFontOutcome fonts;
     const ConversionResult decoded =
         convertFromFont(documentAgain(input.ahead), sink, *request.fromFont, fonts, format.decodeFont);
@@ -151,12 +151,21 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
     return {decoded, fonts.refusal, fonts.notes};
 }
 
+ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
+                                       LetterForm letters)
+{
+    const StreamForms &forms = *format.streamed;
+    if (letters == LetterForm::fontCodes)
+        return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs);
+    return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText);
+}
+
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
 {
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
-    const InputFormat &format = streamedFormatOf(input, &InputFormat::convertSource);
-    return format.convertSource({readStartThenRest, &input}, sink, letters);
+    const InputFormat &format = streamedFormatOf(input, &InputFormat::streamed);
+    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters);
 }
 
 ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,

@@ -62,6 +62,15 @@ struct Opening {
     std::string reason;
 };
 
+// How the engine converts a kind read as a stream: in the font's codes its
+// bytes as they are; in Unicode letters in `unicode`, read as `unicodeText`
+// says.
+struct StreamForms {
+    OutputForm unicode;
+    InputText unicodeText;
+    ParagraphEnd paragraphs; // what ends a paragraph, for the warnings
+};
+
 struct InputFormat;
 
 // An input read as far as its row needs before any output is opened.
@@ -97,10 +106,9 @@ struct InputFormat {
     Opening (*open)(OpenedInput &input, const InputRequest &request);
     // Converts the opened input into `sink` as `request` asks.
     InputResult (*convert)(OpenedInput &input, ByteSink sink, const InputRequest &request);
-    // A kind read as a stream, in either letter form: the document that
-    // `source` gives, from its first byte, converted into `sink`. Null for
-    // the others.
-    ConversionResult (*convertSource)(ByteSource source, ByteSink sink, LetterForm letters);
+    // A kind read as a stream, in either letter form: how the engine
+    // converts it (convertStreamedSource). Null for the others.
+    const StreamForms *streamed;
     // The decoder of --from-font for a kind read as a stream (from_font.h);
     // null where the kind is decoded otherwise or cannot be.
     FontDecoder decodeFont;
@@ -141,10 +149,15 @@ ByteSource startedSource(OpenedInput &input);
 
 // The open and convert of the rows read as a stream: with --from-font or
 // -u --font the font table is read ahead by the row's decoder, and the
-// document decoded, or converted by its convertSource with the fonts
-// replaced; otherwise converted by its convertSource.
+// document decoded, or converted with the fonts replaced; otherwise
+// converted as its forms say.
 Opening openStreamed(OpenedInput &input, const InputRequest &request);
 InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputRequest &request);
+
+// The document of `format`, a kind read as a stream, that `source` gives
+// from its first byte, converted into `sink` with its letters in `letters`.
+ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
+                                       LetterForm letters);
 
 // Converts the document that `source` gives into `sink`, its letters in
 // `letters`, by the first row that recognises it among those read as a

@@ -10,11 +10,7 @@ bool beginsAsRtf(const unsigned char *start, std::size_t count)
     return beginsWith(start, count, "{\\rtf");
 }
 
-ConversionResult convertRtf(ByteSource source, ByteSink sink, LetterForm letters)
-{
-    const OutputForm form = letters == LetterForm::fontCodes ? OutputForm::fontCodes : OutputForm::rtfGroups;
-    return convertDocument(source, sink, form, ParagraphEnd::rtfPar);
-}
+constexpr StreamForms rtfForms = {OutputForm::rtfGroups, InputText::asRead, ParagraphEnd::rtfPar};
 
 } // namespace
 
@@ -24,7 +20,7 @@ extern const InputFormat rtfDocument = {
     .recognisesEnd = nullptr,
     .open = openStreamed,
     .convert = convertStreamed,
-    .convertSource = convertRtf,
+    .streamed = &rtfForms,
     .decodeFont = decodeFontRtf,
     .completeBeforeStandardOutput = false,
     .hasLines = true,

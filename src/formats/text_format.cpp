@@ -11,12 +11,7 @@ bool anyBytes(const unsigned char *, std::size_t)
     return true;
 }
 
-ConversionResult convertText(ByteSource source, ByteSink sink, LetterForm letters)
-{
-    if (letters == LetterForm::fontCodes)
-        return convertDocument(source, sink, OutputForm::fontCodes, ParagraphEnd::lineEnd);
-    return convertDocument(source, sink, OutputForm::utf8Text, ParagraphEnd::lineEnd, InputText::utf8);
-}
+constexpr StreamForms textForms = {OutputForm::utf8Text, InputText::utf8, ParagraphEnd::lineEnd};
 
 } // namespace
 
@@ -26,7 +21,7 @@ extern const InputFormat windows1252Text = {
     .recognisesEnd = nullptr,
     .open = openStreamed,
     .convert = convertStreamed,
-    .convertSource = convertText,
+    .streamed = &textForms,
     .decodeFont = decodeFontText,
     .completeBeforeStandardOutput = false,
     .hasLines = true,

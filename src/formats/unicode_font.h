@@ -6,13 +6,12 @@
 
 #include "engine/conversion.h"
 #include "font_ahead.h"
-#include "letter_form.h"
+#include "input.h"
 #include "platform/byte_streams.h"
 
 // Converts the document that `ahead` has read the font table of into
-// `sink` with Unicode letters by `convert`, its kind's conversion (input.h),
+// `sink` with Unicode letters as its kind, `format`, converts (input.h),
 // the font table's entries of the fonts it settled replaced: the
 // conversion's output is held up to the end of the font table, which the
 // converter copies as it is, and written with the entries replaced.
-ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink,
-                                      ConversionResult (*convert)(ByteSource, ByteSink, LetterForm));
+ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format);

@@ -305,8 +305,8 @@ InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &
     Decoding decoding{startedSource(input), order};
     Encoding encoding{sink, order};
     putCharacter(encoding, 0xFEFF); // the mark
-    ConversionResult result = windows1252Text.convertSource({readDecoding, &decoding}, {writeEncoding, &encoding},
-                                                            LetterForm::unicode);
+    ConversionResult result = convertStreamedSource(windows1252Text, {readDecoding, &decoding},
+                                                    {writeEncoding, &encoding}, LetterForm::unicode);
     std::string reason;
     if (!finishEncoding(encoding, reason) && !result.writeFailed) {
         result.writeFailed = true;
@@ -324,7 +324,7 @@ extern const InputFormat utf16Text = {
     .recognisesEnd = nullptr,
     .open = openUtf16,
     .convert = convertUtf16,
-    .convertSource = nullptr,
+    .streamed = nullptr,
     .decodeFont = nullptr,
     .completeBeforeStandardOutput = false,
     .hasLines = true,
