@@ -1,5 +1,7 @@
 // tivlar: converts transliterated text typed in coded regions of an RTF or
 // Windows-1252 document into the codes of a diacritical font.
+#include <cstdlib>
+#include <exception>
 #include <string>
 
 #include "convert_file.h"
@@ -92,6 +94,12 @@ int main(int argc, char **argv)
     // failed write says so, and a file being written is finished or removed.
     ignoreBrokenPipe();
     onInterruption(removePendingTemporary);
+    // An exception that no conversion catches (convertFile takes an
+    // allocation failure itself) still leaves no temporary file behind.
+    std::set_terminate([] {
+        removePendingTemporary();
+        std::abort();
+    });
 
     const CommandLine line = readCommandLine(argc, argv);
     if (line.version) {
