@@ -14,6 +14,7 @@
 #include "frontend/distinct_files.h"
 #include "frontend/report.h"
 #include "run_tivlar.h"
+#include "zip_archives.h"
 
 // The rows are built when the tests are listed, after every constant of the
 // test helpers is ready.
@@ -39,6 +40,17 @@ const std::vector<CommandLineCase> &commandLines()
     // line end of the RTF file or \pard, and more than three of them.
     const std::string overLines = "one\ntwo |k.r.s.naa.\nthree| |;siva.\r\n\n| |four x\n";
     const std::string rtfOverPar = "{\\rtf1 |.r\\par x| |\\pard y z\nw|}";
+    const std::string wordStart = "<w:document><w:body>", wordEnd = "</w:body></w:document>";
+    const auto word = [&](const std::string &body) {
+        return zipOf({{"[Content_Types].xml", "<Types/>"}, {"word/document.xml", wordStart + body + wordEnd}});
+    };
+    const std::string damagedLate = wordDamagedLate();
+    const std::string damagedLateReason = openError + "tivlar: in.docx: " + damagedLateRefusal + "\n";
+    // An output that holds coded regions of its own.
+    const std::string stillToConvert = "holds coded regions of its own, so it looks like a document still to be "
+                                       "converted; name another output, or remove it first\n";
+    const Contents twoDocuments = {{"a.rtf", "{\\rtf1 |aa|}"}, {"b.rtf", "{\\rtf1 my only copy of |ii|}"}};
+
     // Documents whose diacritical font cannot be told.
     const std::string fontRefused = "\n\aError: no font of the document can be taken for the diacritical font.\n";
     const std::string noSymbolFont = "{\\rtf1{\\fonttbl{\\f0 Times;}}x}";
@@ -115,7 +127,40 @@ const std::vector<CommandLineCase> &commandLines()
         // A file with several names is written in place, so every name sees
         // the new document; a device is written as it is.
         {"HardLinkedOutputWrittenInPlace", {{"in", "|aa|"}, {"out", "old content"}, {"other", "= out"}}, {"in", "out"}, "", banner + report(4), "", 0, {{"in", "|aa|"}, {"out", aa}, {"other", aa}}},
+        // It is converted into a temporary file and copied into the output
+        // once complete: a document refused half-way leaves every name of it
+        // as it was.
+        {"HardLinkedOutputOfADocumentDamagedLate", {{"in.docx", damagedLate}, {"out.docx", "earlier work"}, {"other", "= out.docx"}}, {"in.docx", "out.docx"}, "", banner, damagedLateReason, 1,
+         {{"in.docx", damagedLate}, {"out.docx", "earlier work"}, {"other", "earlier work"}}},
         {"NullDeviceAsOutput", {{"in", "|aa|"}}, {"in", nullDevice}, "", banner + report(4), "", 0, {{"in", "|aa|"}}},
+
+        // An output that holds a bar a conversion would take is no earlier
+        // output but a document still to be converted ("tivlar *.rtf" with
+        // two documents): refused, nothing written. "\\|" is a backslash
+        // and a bar.
+        {"OutputHoldingRegionsRefused", twoDocuments, {"a.rtf", "b.rtf"}, "", banner, openError + "tivlar: b.rtf: " + stillToConvert, 1, twoDocuments},
+        {"OutputHoldingRegionsInTextRefused", {{"a.txt", "|aa|"}, {"b.txt", "chapter \\\\|two"}}, {"-u", "a.txt", "b.txt"}, "", banner, openError + "tivlar: b.txt: " + stillToConvert, 1,
+         {{"a.txt", "|aa|"}, {"b.txt", "chapter \\\\|two"}}},
+        // UTF-16 by its units: a bar's unit counts, a byte 0x7C of another
+        // (U+017C) does not.
+        {"OutputHoldingRegionsInUtf16Refused", {{"a", std::string("\xFF\xFE|\0a\0a\0|\0", 10)}, {"b", std::string("\xFE\xFF\0|", 4)}}, {"-u", "a", "b"}, "", banner, openError + "tivlar: b: " + stillToConvert, 1,
+         {{"a", std::string("\xFF\xFE|\0a\0a\0|\0", 10)}, {"b", std::string("\xFE\xFF\0|", 4)}}},
+        {"Utf16OutputWithoutBarsReplaced", {{"a", std::string("\xFF\xFE|\0a\0a\0|\0", 10)}, {"b", "\xFF\xFE\x7C\x01"}}, {"-q", "-u", "a", "b"}, "", "", "", 0,
+         {{"a", std::string("\xFF\xFE|\0a\0a\0|\0", 10)}, {"b", "\xFF\xFE\x01\x01"}}},
+        {"OutputHoldingRegionsInItsTextRefused", {{"in.docx", word("<w:t>|aa|</w:t>")}, {"out.docx", word("<w:t>my |ii|</w:t>")}}, {"in.docx", "out.docx"}, "", banner, openError + "tivlar: out.docx: " + stillToConvert, 1,
+         {{"in.docx", word("<w:t>|aa|</w:t>")}, {"out.docx", word("<w:t>my |ii|</w:t>")}}},
+        {"OutputHoldingRegionsInAFolderRefused", {{"a", "|aa|"}, {"b", "|ii|"}, {"out", "<folder>"}, {"out/a", "|ee|"}}, {"-d", "out/", "a", "b"}, "", banner, "a: failed: out/a: " + stillToConvert + "b: 4 characters\n1 converted, 1 failed\n", 1,
+         {{"a", "|aa|"}, {"b", "|ii|"}, {"out", "<folder>"}, {"out/a", "|ee|"}, {"out/b", "\xE3"}}},
+        // An earlier output, one whose bars a conversion copies (a control
+        // symbol, a hex escape's digit, after a mark), one whose bars stand
+        // in markup that no conversion reads, a damaged archive, and
+        // any output of --from-font (whose decoded text may hold bars) are
+        // replaced as before.
+        {"EarlierOutputReplaced", {{"a.rtf", "{\\rtf1 |aa|}"}, {"b.rtf", "{\\rtf1 \xE0}"}}, {"a.rtf", "b.rtf"}, "", banner + report(12), "", 0, {{"a.rtf", "{\\rtf1 |aa|}"}, {"b.rtf", "{\\rtf1 \xE0}"}}},
+        {"OutputWithCopiedBarsReplaced", {{"a.rtf", "{\\rtf1 |aa|}"}, {"b.rtf", "{\\rtf1 x\\|y \\'|a j;| k:|}"}}, {"a.rtf", "b.rtf"}, "", banner + report(12), "", 0, {{"a.rtf", "{\\rtf1 |aa|}"}, {"b.rtf", "{\\rtf1 \xE0}"}}},
+        {"OutputWithBarsInMarkupReplaced", {{"a", "|aa|"}, {"b.docx", word("<w:instrText>|ii|</w:instrText><w:p w:x=\"|\"/>")}}, {"-q", "a", "b.docx"}, "", "", "", 0, {{"a", "|aa|"}, {"b.docx", aa}}},
+        {"DamagedArchiveOutputReplaced", {{"a", "|aa|"}, {"b", word("<w:t>|ii|</w:t>").substr(0, 40)}}, {"-q", "a", "b"}, "", "", "", 0, {{"a", "|aa|"}, {"b", aa}}},
+        {"FromFontReplacesAnOutputWithBars", {{"a", "x\xE0"}, {"b", "|ii|"}}, {"-q", "--from-font", "a", "b"}, "", "", "", 0, {{"a", "x\xE0"}, {"b", "x\xC4\x81"}}},
 
         // Options.
         {"HelpShort", {{"in", "x"}}, {"-h"}, "", banner + help, "", 0, {{"in", "x"}}},

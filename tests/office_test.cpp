@@ -11,37 +11,11 @@
 #include "formats/xml_text.h"
 #include "run_process.h"
 #include "run_tivlar.h"
+#include "zip_archives.h"
 
 namespace {
 
-// --- Archives, as a writer of them would build them -----------------------
-
-struct Member {
-    Member(std::string name_, std::string content_, bool deflated_ = true, bool descriptor_ = false,
-           std::string extra_ = {}, std::string comment_ = {})
-        : name(std::move(name_)), content(std::move(content_)), deflated(deflated_), descriptor(descriptor_),
-          extra(std::move(extra_)), comment(std::move(comment_))
-    {
-    }
-    std::string name;
-    std::string content;
-    bool deflated;   // or stored
-    bool descriptor; // sizes and CRC after the data, as streaming writers do
-    std::string extra; // the local header's extra field
-    std::string comment; // the directory entry's comment
-};
-
-void put16(std::string &out, unsigned value)
-{
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>((value >> 8) & 0xFF);
-}
-
-void put32(std::string &out, std::uint32_t value)
-{
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
+// --- Archives, read back ----------------------------------------------------
 
 unsigned get16(const std::string &in, std::size_t at)
 {
@@ -51,29 +25,6 @@ unsigned get16(const std::string &in, std::size_t at)
 std::uint32_t get32(const std::string &in, std::size_t at)
 {
     return get16(in, at) | std::uint32_t(get16(in, at + 2)) << 16;
-}
-
-std::uint32_t crcOf(const std::string &bytes)
-{
-    return updateCrc32(0, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
-}
-
-std::string deflated(const std::string &content)
-{
-    Codec *codec = beginDeflate();
-    std::string out;
-    CodecStep step;
-    step.in = reinterpret_cast<const unsigned char *>(content.data());
-    step.inLeft = content.size();
-    for (CodecStatus status = CodecStatus::more; status == CodecStatus::more;) {
-        unsigned char room[4096];
-        step.out = room;
-        step.outLeft = sizeof room;
-        status = deflateStep(codec, step, true);
-        out.append(reinterpret_cast<char *>(room), sizeof room - step.outLeft);
-    }
-    endCodec(codec);
-    return out;
 }
 
 std::string inflated(const std::string &data, bool &ok)
@@ -95,57 +46,6 @@ std::string inflated(const std::string &data, bool &ok)
     ok = status == CodecStatus::done && step.inLeft == 0;
     endCodec(codec);
     return out;
-}
-
-std::string zipOf(const std::vector<Member> &members, const std::string &comment = "")
-{
-    std::string archive, directory;
-    for (const Member &member : members) {
-        const std::string data = member.deflated ? deflated(member.content) : member.content;
-        const std::uint32_t crc = crcOf(member.content);
-        const unsigned flags = member.descriptor ? 8 : 0;
-        std::string fields; // version, flags, method, time, date, CRC, sizes
-        put16(fields, 20);
-        put16(fields, flags);
-        put16(fields, member.deflated ? 8 : 0);
-        put16(fields, 0x6000);
-        put16(fields, 0x5A21);
-        std::string sizes;
-        put32(sizes, crc);
-        put32(sizes, std::uint32_t(data.size()));
-        put32(sizes, std::uint32_t(member.content.size()));
-        const std::size_t offset = archive.size();
-        put32(archive, 0x04034b50);
-        archive += fields + (member.descriptor ? std::string(12, '\0') : sizes);
-        put16(archive, unsigned(member.name.size()));
-        put16(archive, unsigned(member.extra.size()));
-        archive += member.name + member.extra + data;
-        if (member.descriptor) {
-            put32(archive, 0x08074b50);
-            archive += sizes;
-        }
-        put32(directory, 0x02014b50);
-        put16(directory, 0x031E);
-        directory += fields + sizes;
-        put16(directory, unsigned(member.name.size()));
-        put16(directory, 0);
-        put16(directory, unsigned(member.comment.size()));
-        put16(directory, 0);
-        put16(directory, 0);
-        put32(directory, 0);
-        put32(directory, std::uint32_t(offset));
-        directory += member.name + member.comment;
-    }
-    const std::size_t directoryAt = archive.size();
-    archive += directory;
-    put32(archive, 0x06054b50);
-    put32(archive, 0);
-    put16(archive, unsigned(members.size()));
-    put16(archive, unsigned(members.size()));
-    put32(archive, std::uint32_t(directory.size()));
-    put32(archive, std::uint32_t(directoryAt));
-    put16(archive, unsigned(comment.size()));
-    return archive + comment;
 }
 
 // What an archive holds, read by its central directory: each member's

@@ -23,6 +23,7 @@
 #include "engine/state.h"
 #include "frontend/distinct_files.h"
 #include "run_tivlar.h"
+#include "zip_archives.h"
 
 const std::vector<CommandLineCase> &posixCommandLines()
 {
@@ -43,7 +44,7 @@ const std::vector<CommandLineCase> &posixCommandLines()
         {"LinkToFolderThenBackToInputRefused", {{"a", precious}, {"sub", "<folder>"}, {"link", "-> sub"}}, {"a", "link/../a"}, "", banner + usage, twoNames + "tivlar: a and link/../a are the same file\n", 1, {{"a", precious}, {"sub", "<folder>"}, {"link", "-> sub"}}},
         // ".." after a link leads out of where the link points: another file.
         {"DotDotAfterLinkIsAnotherFile", {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"link", "-> deep/inner"}}, {"in.txt", "link/../in.txt"}, "", banner + report(4), "", 0, {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", aa}, {"link", "-> deep/inner"}}},
-        {"DotDotAfterLinkToAnExistingFile", {{"in.txt", "|aa|"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}, {"link/../in.txt", "in.txt"}, "", banner + report(3), "", 0, {{"in.txt", "old"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}},
+        {"DotDotAfterLinkToAnExistingFile", {{"in.txt", "earlier"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}, {"link/../in.txt", "in.txt"}, "", banner + report(3), "", 0, {{"in.txt", "old"}, {"deep", "<folder>"}, {"deep/inner", "<folder>"}, {"deep/in.txt", "old"}, {"link", "-> deep/inner"}}},
 
         // The output name is a symbolic link: the file it points to is
         // replaced, the link stays.
@@ -274,6 +275,10 @@ struct Fault {
     Contents after;
     Needs needs = Needs::nothing;
     bool tinyDisk = false; // a 64 KiB file system mounted on "disk" first
+    // A folder that the run cannot write: its permission bits taken away,
+    // or, for root, who passes through them, made immutable (chattr +i)
+    // where the file system lets it.
+    const char *lockedFolder = nullptr;
 };
 
 void PrintTo(const Fault &fault, std::ostream *out)
@@ -300,6 +305,28 @@ Ending runInterrupted(const std::string &folder, const std::string &errFile, int
     EXPECT_TRUE(temporaryFileGrows(folder, "out"));
     kill(run.pid, signalNumber);
     return finish(run);
+}
+
+// Why nothing can be made in a locked folder: the system's words for it.
+std::string lockedReason()
+{
+    return geteuid() == 0 ? "Operation not permitted" : "Permission denied";
+}
+
+bool lockFolder(const std::string &folder, bool locked)
+{
+    if (geteuid() != 0)
+        return chmod(folder.c_str(), locked ? 0555 : 0755) == 0;
+    return std::system(("chattr " + std::string(locked ? "+i" : "-i") + " '" + folder + "' 2>/dev/null").c_str()) == 0;
+}
+
+// Standard error with `from` written as `to`, for a reason or a name that
+// differs from run to run.
+std::string replacedIn(std::string text, const std::string &from, const std::string &to)
+{
+    if (const std::size_t at = text.find(from); !from.empty() && at != std::string::npos)
+        text.replace(at, from.size(), to);
+    return text;
 }
 
 Ending simpleRun(const std::vector<std::string> &args, const std::string &folder, const std::string &errFile,
@@ -384,6 +411,8 @@ const std::vector<Fault> &faults()
     const std::string noSpace = ioError + "tivlar: disk/out: No space left on device\n";
     const std::string brokenPipe = ioError + "tivlar: standard output: Broken pipe\n";
     const std::string earlier = "earlier work";
+    const std::string damagedLate = wordDamagedLate();
+    const std::string damagedLateReason = openError + "tivlar: in.docx: " + damagedLateRefusal + "\n";
 
     // clang-format off
     static const std::vector<Fault> rows = {
@@ -568,6 +597,58 @@ const std::vector<Fault> &faults()
              return ending;
          },
          {0, 0, "", "in place"}, {{"in", "|aa|"}, {"out", "\xE0"}}, Needs::root},
+        // Where the output must stay the file it is, the conversion goes
+        // into a temporary file (beside the output, else in the system's
+        // folder for them) copied into the output once complete: a document
+        // refused half-way leaves the output as it was.
+        {"AnotherOwnersFileKeptWhenTheInputIsDamagedLate", {{"in.docx", damagedLate}, {"out.docx", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             if (chown((folder + "/out.docx").c_str(), 12345, 12345) != 0)
+                 return Ending{-1, 0, "cannot give the file away", ""};
+             Ending ending = simpleRun({"in.docx", "out.docx"}, folder, err);
+             struct stat after{};
+             stat((folder + "/out.docx").c_str(), &after);
+             ending.note = after.st_uid == 12345 ? "still the other owner's" : "given to the user";
+             return ending;
+         },
+         {1, 0, damagedLateReason, "still the other owner's"}, {{"in.docx", damagedLate}, {"out.docx", earlier}}, Needs::root},
+        {"FileInALockedFolderCopiedInto", {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", earlier}, {"sub/other", "= sub/out"}, {"tmp", "<folder>"}},
+         [](const std::string &folder, const std::string &err) { return simpleRun({"in", "sub/out"}, folder, err, StandardOutput::captured, [] { setenv("TMPDIR", "tmp", 1); }); },
+         {0, 0, "", ""}, {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", "\xE0"}, {"sub/other", "\xE0"}, {"tmp", "<folder>"}}, Needs::nothing, false, "sub"},
+        {"FileInALockedFolderKeptWhenTheInputIsDamagedLate", {{"in.docx", damagedLate}, {"sub", "<folder>"}, {"sub/out", earlier}, {"tmp", "<folder>"}},
+         [](const std::string &folder, const std::string &err) { return simpleRun({"in.docx", "sub/out"}, folder, err, StandardOutput::captured, [] { setenv("TMPDIR", "tmp", 1); }); },
+         {1, 0, damagedLateReason, ""}, {{"in.docx", damagedLate}, {"sub", "<folder>"}, {"sub/out", earlier}, {"tmp", "<folder>"}}, Needs::nothing, false, "sub"},
+        // No temporary file anywhere: refused, rather than written into as
+        // it goes.
+        {"FileInALockedFolderWithNoTemporaryFolder", {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", earlier}},
+         [](const std::string &folder, const std::string &err) {
+             Ending ending = simpleRun({"in", "sub/out"}, folder, err, StandardOutput::captured, [] { setenv("TMPDIR", "missing", 1); });
+             ending.err = replacedIn(ending.err, lockedReason(), "LOCKED");
+             return ending;
+         },
+         {1, 0, openError + "tivlar: sub/out: no temporary file to convert into can be made beside it (LOCKED) or in missing (No such file or directory), and it is not written into before its document is complete\n", ""},
+         {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", earlier}}, Needs::nothing, false, "sub"},
+        // The copy itself fails when the disk fills up: the output holds the
+        // start of the document, and the temporary file, all of it, is kept
+        // and named.
+        {"TinyDiskFillsUpWhileCopyingIntoALinkedOutput", {{"in", plain.substr(0, 40000)}, {"disk", "<folder>"}, {"disk/out", earlier}, {"disk/other", "= disk/out"}},
+         [](const std::string &folder, const std::string &err) {
+             Ending ending = simpleRun({"in", "disk/out"}, folder, err);
+             const std::string whole = largePlainText().substr(0, 40000);
+             std::string kept;
+             for (const auto &[name, bytes] : contentsOf(folder + "/disk"))
+                 if (name.rfind(".out.", 0) == 0 && bytes == whole)
+                     kept = name;
+             const std::string out = readFile(folder + "/disk/out");
+             ending.err = replacedIn(ending.err, kept, ".out.XXXXXX");
+             ending.note = std::string(whole.compare(0, out.size(), out) == 0 && out.size() < whole.size() ? "a start" : "not a start") +
+                           (readFile(folder + "/disk/other") == out ? " under both names" : " under one name");
+             for (const std::string &name : {std::string("out"), std::string("other"), kept})
+                 unlink((folder + "/disk/" + name).c_str());
+             return ending;
+         },
+         {1, 0, ioError + "tivlar: disk/out: No space left on device: the output holds only the start of the document, which is kept whole in disk/.out.XXXXXX\n", "a start under both names"},
+         {{"in", plain.substr(0, 40000)}, {"disk", "<folder>"}}, Needs::root, true},
         {"FileInAnUnwritableFolderWrittenInPlace", {{"in", "|aa|"}, {"sub", "<folder>"}, {"sub/out", earlier}},
          [](const std::string &folder, const std::string &err) {
              chmod((folder + "/sub").c_str(), 0555);
@@ -676,7 +757,12 @@ TEST_P(Faults, LeaveWhatTheyShould)
             GTEST_SKIP() << "cannot mount a tmpfs here";
     }
     makeContents(folder.path(), fault.before);
+    const std::string locked = fault.lockedFolder != nullptr ? folder / fault.lockedFolder : "";
+    if (!locked.empty() && !lockFolder(locked, true))
+        GTEST_SKIP() << "cannot make a folder that root cannot write here";
     const Ending ending = fault.run(folder.path(), captures / "stderr");
+    if (!locked.empty())
+        lockFolder(locked, false);
     EXPECT_EQ(ending, fault.expected);
     const Contents after = contentsOf(folder.path());
     for (const auto &[name, bytes] : fault.after) {

@@ -338,18 +338,19 @@ TEST(WindowsOutput, PlanForEachKindOfName)
     SetFileAttributesA((folder / "hidden.txt").c_str(), FILE_ATTRIBUTE_HIDDEN);
     std::filesystem::create_directory(pathOf(folder / "sub"));
 
+    constexpr OutputWay replace = OutputWay::replace, copyInto = OutputWay::copyInto, asItGoes = OutputWay::asItGoes;
     const struct {
         std::string name;
-        bool replace;
+        OutputWay way;
     } rows[] = {
-        {folder / "new.txt", true},       {folder / "plain.txt", true},  {folder / "PLAIN.TXT", true},
-        {folder / "linked.txt", false},   {folder / "readonly.txt", false}, {folder / "hidden.txt", false},
-        {folder / "sub", false},          {"NUL", false},                 {"nul", false},
-        {"\\\\.\\NUL", false},
+        {folder / "new.txt", replace},       {folder / "plain.txt", replace},     {folder / "PLAIN.TXT", replace},
+        {folder / "linked.txt", copyInto},   {folder / "readonly.txt", copyInto}, {folder / "hidden.txt", copyInto},
+        {folder / "sub", asItGoes},          {"NUL", asItGoes},                   {"nul", asItGoes},
+        {"\\\\.\\NUL", asItGoes},
     };
     for (const auto &row : rows) {
         const OutputPlan plan = planOutput(row.name.c_str());
-        EXPECT_EQ(plan.replace, row.replace) << row.name;
+        EXPECT_EQ(plan.way, row.way) << row.name;
         EXPECT_EQ(plan.target, row.name) << row.name;
     }
     SetFileAttributesA((folder / "readonly.txt").c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -367,7 +368,7 @@ TEST(WindowsOutput, SymbolicLinkReplacesWhatItPointsTo)
         GTEST_SKIP() << "no symbolic link can be made here: Wine reports one made and makes none, and Windows "
                         "asks for a privilege or developer mode";
     const OutputPlan plan = planOutput((folder / "link.txt").c_str());
-    EXPECT_TRUE(plan.replace);
+    EXPECT_EQ(plan.way, OutputWay::replace);
     FileIdentity target, real;
     ASSERT_TRUE(identityOfName(plan.target.c_str(), target)) << plan.target;
     ASSERT_TRUE(identityOfName((folder / "real.txt").c_str(), real));

@@ -5,6 +5,7 @@
 
 #include "formats/input.h"
 #include "options.h"
+#include "output_file.h"
 #include "platform/byte_streams.h"
 #include "platform/platform.h"
 #include "report.h"
@@ -19,18 +20,6 @@ std::string shown(const char *name, const char *stream)
 }
 
 namespace {
-
-// The temporary file that becomes the output once it is complete; removed
-// when the run fails or is interrupted, so the output name keeps what it had.
-// One conversion writes at a time, so one is enough for any number of files.
-std::string temporaryName;
-const char *volatile pendingTemporary = nullptr;
-
-void dropTemporary()
-{
-    removePendingTemporary();
-    pendingTemporary = nullptr;
-}
 
 // A file that could not be opened, created or put in place (by default for
 // the reason of the call that just failed).
@@ -76,12 +65,6 @@ void printWarnings(const std::string &shownInput, const Outcome &outcome)
         explain(shownInput.c_str(), warning.c_str());
 }
 
-void removePendingTemporary()
-{
-    if (pendingTemporary != nullptr)
-        removeFile(pendingTemporary);
-}
-
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     const FromFontRequest *fromFont)
@@ -105,24 +88,17 @@ try {
     }
 
     // A file the program may replace is written beside it under a new name
-    // and renamed over it when complete: a failed or interrupted run, or
-    // another run writing the same name, never leaves half a document there.
-    const OutputPlan plan = toStandardOutput ? OutputPlan{} : planOutput(outputName);
-    FileHandle output = noFile;
-    if (toStandardOutput) {
-        output = standardOutput();
-    } else if (plan.replace) {
-        output = createTemporaryBeside(plan.target, plan.mode, temporaryName);
-        if (output != noFile)
-            pendingTemporary = temporaryName.c_str();
-    } else {
-        output = openForWriting(outputName);
-    }
-    if (output == noFile) {
-        const Outcome failed = openFailed(shownOutput);
+    // and renamed over it when complete, one that must stay the file it is
+    // copied into when complete: a failed or interrupted run, or another run
+    // writing the same name, never leaves half a document there. Where the
+    // conversion takes every bar, an output that holds some is a document
+    // still to be converted, not an earlier output, and is left alone.
+    OutputFile output;
+    const OutputFault outputFault = openOutput(output, outputName, toStandardOutput, fromFont == nullptr || unicode);
+    if (!outputFault.reason.empty()) {
         if (!fromStandardInput)
             closeFile(input);
-        return failed;
+        return openFailed(shownOutput, outputFault.reason);
     }
 
     // A document that its conversion may find damaged on the way is
@@ -131,11 +107,11 @@ try {
     std::string assembled;
     const bool assemble = opened.format->completeBeforeStandardOutput && toStandardOutput;
     const InputResult converted =
-        convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output), request);
+        convertOpenedInput(opened, assemble ? memorySink(assembled) : fileSink(output.file), request);
     ConversionResult result = converted.conversion;
     const std::string &refusal = converted.refusal;
     if (assemble && refusal.empty() && result.succeeded() &&
-        !writeAll(fileSink(output), assembled.data(), assembled.size(), result.writeFailure))
+        !writeAll(fileSink(output.file), assembled.data(), assembled.size(), result.writeFailure))
         result.writeFailed = true;
 
     std::vector<std::string> warnings;
@@ -149,29 +125,23 @@ try {
     if (!inputRead && !result.readFailed)
         inputReason = lastError();
     inputRead = inputRead && !result.readFailed;
-    bool outputWritten = closeFile(output);
+    bool outputWritten = closeFile(output.file);
     if (!outputWritten && !result.writeFailed)
         outputReason = lastError();
     outputWritten = outputWritten && !result.writeFailed;
     // A document found unreadable on the way is refused as at its start.
     if (!refusal.empty()) {
-        dropTemporary();
+        abandonOutput();
         return openFailed(shownInput, refusal);
     }
     if (!inputRead || !outputWritten) {
-        dropTemporary();
+        abandonOutput();
         if (!inputRead)
             return {readWriteError, shownInput, inputReason};
         return {readWriteError, shownOutput, outputReason};
     }
-    if (plan.replace) {
-        if (!renameOver(temporaryName, plan.target)) {
-            const std::string reason = lastError(); // before the removal can change it
-            dropTemporary();
-            return openFailed(shownOutput, reason);
-        }
-        pendingTemporary = nullptr;
-    }
+    if (const OutputFault placed = putInPlace(output); !placed.reason.empty())
+        return {placed.writing ? readWriteError : openError, shownOutput, placed.reason};
     Outcome done;
     done.bytesRead = result.bytesRead;
     done.elapsedMs = result.elapsedMs;
@@ -182,7 +152,7 @@ try {
 } catch (const std::bad_alloc &) {
     // Memory ran out (every mode keeps its memory bounded, but the system
     // may give less): a failed run, which leaves no temporary file.
-    dropTemporary();
+    abandonOutput();
     return {readWriteError, shownInput, "out of memory"};
 }
 

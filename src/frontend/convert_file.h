@@ -44,10 +44,6 @@ Outcome convertFile(const char *inputName, const char *outputName, const std::st
 // Each warning of `outcome` on a line of standard error, naming the file.
 void printWarnings(const std::string &shownInput, const Outcome &outcome);
 
-// Removes the temporary file of the conversion in progress, if there is
-// one: for the handler of an interruption, which then ends the process.
-void removePendingTemporary();
-
 // The run's status once the console texts are written: 1, with the
 // message, when one of them could not be, though the documents are complete.
 int consoleStatus();

@@ -7,6 +7,7 @@
 #include "convert_file.h"
 #include "distinct_files.h"
 #include "options.h"
+#include "output_file.h"
 #include "output_folder.h"
 #include "platform/platform.h"
 #include "report.h"

@@ -68,20 +68,40 @@ bool fullPathOf(const char *name, std::string &fullPath);
 bool sameFullPath(const std::string &first, const std::string &second);
 
 // How the output name is written.
+enum class OutputWay {
+    replace,  // a temporary file beside the target, renamed over it when complete
+    copyInto, // a temporary file, copied into the target when complete: the
+              // target stays the file it is (its other names, its owner, a
+              // folder the user cannot write)
+    asItGoes, // straight into the name as the conversion goes: a device, a FIFO,
+              // a name that cannot be opened (the open then says why)
+};
 struct OutputPlan {
-    bool replace = false;  // write a temporary file beside the target, then rename it over
-    std::string target;    // the file to replace: the name, or what its symbolic link points to
-    unsigned mode = 0666;  // permission bits the finished output gets (POSIX; ignored on Windows)
+    OutputWay way = OutputWay::asItGoes;
+    std::string target;   // the file to write: the name, or what its symbolic link points to
+    unsigned mode = 0666; // replace: the permission bits the finished output gets (POSIX; ignored on Windows)
 };
 // Decide how `name` is written: replace when it does not exist yet, or is a regular
-// file with one link owned by the user, in a folder the program can write; otherwise
-// in place (devices, FIFOs, /dev/null, NUL, several links, another owner, ...).
-// A file the user may not write is written in place too, so opening it fails as it
-// always did.
+// file with one link owned by the user, in a folder the program can write; copy into
+// any other existing regular file (several links, another owner, a folder the user
+// cannot write, a file the user may not write, whose open then fails as it always
+// did); as it goes into everything else (devices, FIFOs, /dev/null, NUL, a new name
+// in a folder the user cannot write).
 OutputPlan planOutput(const char *name);
 // A new file beside `target`, created exclusively (never an existing file), mode `mode`;
 // its name in `temporaryName`. noFile on failure (reason in lastError()).
 FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName);
+// The system's folder for temporary files (POSIX: $TMPDIR, or /tmp; Windows:
+// GetTempPath), where a temporary file goes that cannot be made beside its target.
+std::string systemTemporaryFolder();
+// A new file in `folder` named after `target`, created exclusively, readable and
+// writable by the user alone; as createTemporaryBeside otherwise.
+FileHandle createTemporaryIn(const std::string &folder, const std::string &target, std::string &temporaryName);
+// Open an existing file for writing without emptying it (nor creating it), not
+// inherited: it keeps what it holds until emptyFile. noFile on failure.
+FileHandle openForWritingInPlace(const char *name);
+// Empty a file opened for writing and write it from its start again. False on failure.
+bool emptyFile(FileHandle file);
 // Put `from` in place of `to` in one step (POSIX rename; Windows MoveFileEx with
 // MOVEFILE_REPLACE_EXISTING). False on failure.
 bool renameOver(const std::string &from, const std::string &to);
@@ -92,6 +112,10 @@ bool removeFile(const char *name);
 // handler), then ends the process as that signal would (POSIX: re-raise with the default
 // action; Windows: exit status 0xC000013A as Ctrl-C does).
 void onInterruption(void (*cleanup)());
+// While held, an interruption waits: its cleanup and the end it brings come
+// once the hold is released (POSIX: the signals blocked; Windows: the handler
+// waits). For a step that must not be cut in the middle.
+void holdInterruptions(bool hold);
 // A reader leaving a pipe does not end the process; the failed write reports it.
 // (POSIX: so does a file grown past the size limit, SIGXFSZ.)
 void ignoreBrokenPipe();

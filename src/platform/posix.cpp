@@ -266,29 +266,35 @@ OutputPlan planOutput(const char *name)
     OutputPlan plan;
     plan.target = target;
     if (exists) {
-        // Another file's name, another owner's file, or no file at all:
-        // only writing into it keeps what the user expects of it.
-        if (!S_ISREG(info.st_mode) || info.st_nlink != 1 || info.st_uid != geteuid())
-            return inPlace;
-        // A file the user made read-only is not replaced behind its back:
-        // opening it in place fails and says why.
-        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
-            return inPlace;
+        if (!S_ISREG(info.st_mode))
+            return inPlace; // a device, a FIFO, a folder (whose open says so)
+        // Another file's name, another owner's file, a file the user made
+        // read-only (whose open then fails and says why), a folder the user
+        // cannot write: only writing into the file keeps what the user
+        // expects of it, and that waits until the document is complete.
+        plan.way = OutputWay::copyInto;
+        if (info.st_nlink != 1 || info.st_uid != geteuid() ||
+            faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0 ||
+            faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return plan;
         plan.mode = unsigned(info.st_mode & 07777);
     } else {
+        if (faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+            return inPlace; // the open says why no file can be made there
         plan.mode = unsigned(0666 & ~currentUmask());
     }
-    if (faccessat(AT_FDCWD, folderOf(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-        return inPlace;
-    plan.replace = true;
+    plan.way = OutputWay::replace;
     return plan;
 }
 
-FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName)
+namespace {
+
+// A hidden name that says whose it is; the file's own name is cut so that
+// the temporary one stays within the usual 255 bytes.
+FileHandle createTemporaryNamed(const std::string &folder, const std::string &target, unsigned mode,
+                                std::string &temporaryName)
 {
-    // A hidden name that says whose it is; the file's own name is cut so
-    // that the temporary one stays within the usual 255 bytes.
-    std::string pattern = folderOf(target) + "/." + lastComponentOf(target).substr(0, 200) + ".XXXXXX";
+    std::string pattern = nameInFolder(folder, "." + lastComponentOf(target).substr(0, 200) + ".XXXXXX");
     const int fd = aboveStandardStreams(mkstemp(pattern.data()));
     if (fd < 0)
         return noFile;
@@ -301,6 +307,35 @@ FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::
     }
     temporaryName = pattern;
     return fd;
+}
+
+} // namespace
+
+FileHandle createTemporaryBeside(const std::string &target, unsigned mode, std::string &temporaryName)
+{
+    return createTemporaryNamed(folderOf(target), target, mode, temporaryName);
+}
+
+std::string systemTemporaryFolder()
+{
+    const char *folder = std::getenv("TMPDIR");
+    return folder != nullptr && folder[0] != '\0' ? folder : "/tmp";
+}
+
+FileHandle createTemporaryIn(const std::string &folder, const std::string &target, std::string &temporaryName)
+{
+    return createTemporaryNamed(folder, target, 0600, temporaryName);
+}
+
+FileHandle openForWritingInPlace(const char *name)
+{
+    const int fd = aboveStandardStreams(open(name, O_WRONLY | O_CLOEXEC));
+    return fd < 0 ? noFile : fd;
+}
+
+bool emptyFile(FileHandle file)
+{
+    return ftruncate(file, 0) == 0 && lseek(file, 0, SEEK_SET) == 0;
 }
 
 bool renameOver(const std::string &from, const std::string &to)
@@ -345,6 +380,15 @@ void onInterruption(void (*cleanup)())
             continue;
         sigaction(each, &action, nullptr);
     }
+}
+
+void holdInterruptions(bool hold)
+{
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int each : interruptions)
+        sigaddset(&held, each);
+    sigprocmask(hold ? SIG_BLOCK : SIG_UNBLOCK, &held, nullptr);
 }
 
 void ignoreBrokenPipe()

@@ -137,6 +137,7 @@ bool finalPathOf(HANDLE handle, std::string &path)
 }
 
 void (*interruptionCleanup)() = nullptr;
+volatile LONG interruptionsHeld = 0; // holdInterruptions
 
 // Runs on a thread of its own while the main thread may be in the middle of
 // a write. The process ends here with the status Ctrl-C gives, without the
@@ -153,6 +154,11 @@ BOOL WINAPI onConsoleControl(DWORD event)
     default:
         return FALSE;
     }
+    // A step that must not be cut in the middle ends first; the handler's
+    // thread may wait for it (the system ends the process itself after some
+    // seconds of a console's close).
+    while (interruptionsHeld != 0)
+        Sleep(10);
     static LONG cleanedUp = 0;
     if (InterlockedExchange(&cleanedUp, 1) == 0 && interruptionCleanup != nullptr)
         interruptionCleanup();
@@ -340,32 +346,35 @@ OutputPlan planOutput(const char *name)
         // Not there yet: made whole beside its name, unless the name is a
         // device that merely reports itself missing.
         const DWORD reason = GetLastError();
-        plan.replace = (reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) && !isDeviceName(name);
+        if ((reason == ERROR_FILE_NOT_FOUND || reason == ERROR_PATH_NOT_FOUND) && !isDeviceName(name))
+            plan.way = OutputWay::replace;
         return plan;
     }
     BY_HANDLE_FILE_INFORMATION info{};
-    // A replaced file would lose these attributes, and a read-only one must
-    // be refused as it is today; a device, a folder or a file with several
-    // names is written where it is.
-    constexpr DWORD keptAttributes =
-        FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY;
-    plan.replace = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
-                   (info.dwFileAttributes & keptAttributes) == 0 && info.nNumberOfLinks == 1;
+    // A replaced file would lose these attributes and its other names, and
+    // a read-only one must be refused as it is today (its open says so):
+    // such a file is copied into once the document is complete. A device or
+    // a folder is written where it is.
+    constexpr DWORD keptAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+    if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+        (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0)
+        plan.way = (info.dwFileAttributes & keptAttributes) == 0 && info.nNumberOfLinks == 1 ? OutputWay::replace
+                                                                                               : OutputWay::copyInto;
     const DWORD attributes = GetFileAttributesA(name);
-    if (plan.replace && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-        plan.replace = finalPathOf(handle, plan.target);
+    if (plan.way == OutputWay::replace && attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && !finalPathOf(handle, plan.target))
+        plan.way = OutputWay::copyInto;
     CloseHandle(handle);
     return plan;
 }
 
-FileHandle createTemporaryBeside(const std::string &target, unsigned, std::string &temporaryName)
+namespace {
+
+// `folder` as the start of a name in it: with its separator, empty for the
+// current folder.
+FileHandle createTemporaryNamed(const std::string &folder, std::string &temporaryName)
 {
-    std::size_t folderEnd = target.find_last_of("\\/");
-    if (folderEnd != std::string::npos)
-        ++folderEnd;
-    else
-        folderEnd = target.size() >= 2 && target[1] == ':' ? 2 : 0; // "C:name"
-    const std::string stem = target.substr(0, folderEnd) + ".tivlar-" + std::to_string(GetCurrentProcessId()) + "-";
+    const std::string stem = folder + ".tivlar-" + std::to_string(GetCurrentProcessId()) + "-";
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         const std::string name = stem + std::to_string(attempt) + ".tmp";
         // Shared for deletion, so that the interruption handler can remove
@@ -393,6 +402,50 @@ FileHandle createTemporaryBeside(const std::string &target, unsigned, std::strin
     return noFile;
 }
 
+} // namespace
+
+FileHandle createTemporaryBeside(const std::string &target, unsigned, std::string &temporaryName)
+{
+    std::size_t folderEnd = target.find_last_of("\\/");
+    if (folderEnd != std::string::npos)
+        ++folderEnd;
+    else
+        folderEnd = target.size() >= 2 && target[1] == ':' ? 2 : 0; // "C:name"
+    return createTemporaryNamed(target.substr(0, folderEnd), temporaryName);
+}
+
+std::string systemTemporaryFolder()
+{
+    char folder[MAX_PATH + 1];
+    const DWORD length = GetTempPathA(sizeof folder, folder);
+    return length > 0 && length < sizeof folder ? std::string(folder, length) : std::string(".\\");
+}
+
+FileHandle createTemporaryIn(const std::string &folder, const std::string &, std::string &temporaryName)
+{
+    return createTemporaryNamed(nameInFolder(folder, ""), temporaryName);
+}
+
+FileHandle openForWritingInPlace(const char *name)
+{
+    const int fd = _open(name, _O_WRONLY | _O_BINARY | _O_NOINHERIT);
+    if (fd < 0) {
+        if (errno == EACCES && isFolder(name))
+            errno = EISDIR;
+        runtimeCallFailed();
+    }
+    return fd < 0 ? noFile : fd;
+}
+
+bool emptyFile(FileHandle file)
+{
+    if (_chsize_s(file, 0) != 0 || _lseeki64(file, 0, SEEK_SET) != 0) {
+        runtimeCallFailed();
+        return false;
+    }
+    return true;
+}
+
 bool renameOver(const std::string &from, const std::string &to)
 {
     return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING) || systemCallFailed();
@@ -407,6 +460,11 @@ void onInterruption(void (*cleanup)())
 {
     interruptionCleanup = cleanup;
     SetConsoleCtrlHandler(onConsoleControl, TRUE);
+}
+
+void holdInterruptions(bool hold)
+{
+    InterlockedExchange(&interruptionsHeld, hold ? 1 : 0);
 }
 
 void ignoreBrokenPipe()

@@ -1,0 +1,25 @@
+// The look at an existing output before it is replaced: a document that
+// still holds coded regions is no earlier output, but a document still to
+// be converted (two documents named where one is the input, as the shell
+// expands "tivlar *.rtf").
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// How much of an existing output is looked at, at most: of an RTF or a
+// text its first bytes, of a Word or LibreOffice document the text parts'
+// XML, inflated. Past it nothing more is read, and the file is taken for
+// an earlier output.
+inline constexpr std::uint64_t lookedAtBytes = std::uint64_t(64) << 20;
+
+// The reason for refusing the output.
+extern const char *const stillToBeConverted;
+
+// Whether the regular file `name` holds a bar that a conversion would take
+// for the edge of a coded region: in RTF and text one that no backslash
+// takes (the control symbol "\|", which every conversion copies), in a
+// Word or LibreOffice document one in the text of its text parts. False
+// for anything that cannot be read or is no such document (a damaged
+// archive, a PDF, a binary file), and for a missing file.
+bool holdsCodedRegions(const std::string &name);
