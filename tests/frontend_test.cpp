@@ -136,11 +136,10 @@ const std::vector<CommandLineCase> &commandLines()
 
         // An output that holds a bar a conversion would take is no earlier
         // output but a document still to be converted ("tivlar *.rtf" with
-        // two documents): refused, nothing written. "\\|" is a backslash
-        // and a bar.
+        // two documents): refused, nothing written.
         {"OutputHoldingRegionsRefused", twoDocuments, {"a.rtf", "b.rtf"}, "", banner, openError + "tivlar: b.rtf: " + stillToConvert, 1, twoDocuments},
-        {"OutputHoldingRegionsInTextRefused", {{"a.txt", "|aa|"}, {"b.txt", "chapter \\\\|two"}}, {"-u", "a.txt", "b.txt"}, "", banner, openError + "tivlar: b.txt: " + stillToConvert, 1,
-         {{"a.txt", "|aa|"}, {"b.txt", "chapter \\\\|two"}}},
+        {"OutputHoldingRegionsInTextRefused", {{"a.txt", "|aa|"}, {"b.txt", "chapter |ii| two"}}, {"-u", "a.txt", "b.txt"}, "", banner, openError + "tivlar: b.txt: " + stillToConvert, 1,
+         {{"a.txt", "|aa|"}, {"b.txt", "chapter |ii| two"}}},
         // UTF-16 by its units: a bar's unit counts, a byte 0x7C of another
         // (U+017C) does not.
         {"OutputHoldingRegionsInUtf16Refused", {{"a", std::string("\xFF\xFE|\0a\0a\0|\0", 10)}, {"b", std::string("\xFE\xFF\0|", 4)}}, {"-u", "a", "b"}, "", banner, openError + "tivlar: b: " + stillToConvert, 1,

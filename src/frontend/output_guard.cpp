@@ -1,5 +1,7 @@
 #include "output_guard.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "formats/office_document.h"
@@ -14,86 +16,105 @@ namespace {
 
 constexpr std::size_t blockSize = 64 * 1024;
 
-// Which bars a conversion copies, so that its output may hold them: one
-// right after ';' or ':' (in a region the mark takes it along, manual
-// section 8), and in RTF and text one that a backslash takes, in the
-// control symbol "\|" (or a text's "\|") or as a digit of a hex escape
-// "\'xx" ("\\|" is an escaped backslash and a bar). A NUL is in no RTF or
-// text that a conversion writes: a binary file, not looked at further.
-struct BarLook {
-    enum class Place { plain, backslash, hexFirst, hexSecond };
-    bool escapes = true;        // RTF and text: a backslash takes what follows it
-    Place place = Place::plain; // where in an escape the next character stands
-    bool afterMark = false;     // the last character was ';' or ':'
-};
-
-enum class Seen { nothing, bar, binary };
-
-Seen lookAt(BarLook &look, char32_t c)
+// Which bars a conversion copies, so that its output may hold them, by the
+// characters before them: one right after ';' or ':' (in a region the mark
+// takes it along, manual section 8), after a backslash (the control symbol
+// "\|", a text's "\|"; after a mark a backslash stands as it is, so "\\|"
+// may be one too), or as a digit of a hex escape ("\'|x", "\'x|"). The
+// rule errs on the side of an earlier output: a document still to be
+// converted has other bars too, those that close its regions.
+bool copiedBar(char32_t before1, char32_t before2, char32_t before3)
 {
-    using Place = BarLook::Place;
-    const bool afterMark = look.afterMark;
-    look.afterMark = c == ';' || c == ':';
-    switch (look.place) {
-    case Place::backslash:
-        look.place = c == '\'' ? Place::hexFirst : Place::plain;
-        return Seen::nothing;
-    case Place::hexFirst:
-        look.place = Place::hexSecond;
-        return Seen::nothing;
-    case Place::hexSecond:
-        look.place = Place::plain;
-        return Seen::nothing;
-    case Place::plain:
-        break;
-    }
-    if (c == '\\' && look.escapes)
-        look.place = Place::backslash;
-    else if (c == '|' && !afterMark)
-        return Seen::bar;
-    else if (c == 0 && look.escapes)
-        return Seen::binary;
-    return Seen::nothing;
+    return before1 == ';' || before1 == ':' || before1 == '\\' || (before1 == '\'' && before2 == '\\') ||
+           (before2 == '\'' && before3 == '\\');
 }
 
-// RTF or text, read in bytes, or in 16-bit units where a byte-order mark
-// says UTF-16 (whose other bytes may be a bar's or a NUL's).
-bool barInText(FileHandle file, const unsigned char *start, std::size_t count)
+// The last three characters of a text read a character at a time.
+struct BarLook {
+    char32_t before[3] = {0, 0, 0};
+};
+
+bool countedBar(BarLook &look, char32_t c)
 {
-    const bool utf16 = count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
-    const bool bigEndian = utf16 && start[0] == 0xFE;
+    const bool counted = c == '|' && !copiedBar(look.before[0], look.before[1], look.before[2]);
+    look.before[2] = look.before[1];
+    look.before[1] = look.before[0];
+    look.before[0] = c;
+    return counted;
+}
+
+// The bytes before a bar that copiedBar looks at.
+constexpr std::size_t contextBytes = 3;
+
+// Whether the first `size` bytes of the file hold a NUL.
+bool holdsNul(FileHandle file, std::uint64_t size)
+{
+    auto block = std::make_unique<unsigned char[]>(blockSize);
+    for (std::uint64_t at = 0; at < size;) {
+        const std::ptrdiff_t got =
+            readBlockAt(file, block.get(), std::size_t(std::min<std::uint64_t>(blockSize, size - at)), std::int64_t(at));
+        if (got <= 0)
+            return false;
+        if (std::memchr(block.get(), 0, std::size_t(got)) != nullptr)
+            return true;
+        at += std::uint64_t(got);
+    }
+    return false;
+}
+
+// An RTF or a text in bytes: the bars found with memchr, which costs a
+// small part of what the conversion does with each byte, each judged by
+// the bytes before it (the end of the block before kept in front of it).
+// A NUL before a bar that counts makes the file a binary one, which no
+// conversion writes: taken for no document.
+bool barInBytes(FileHandle file)
+{
+    auto buffer = std::make_unique<unsigned char[]>(contextBytes + blockSize);
+    unsigned char *const block = buffer.get() + contextBytes;
+    std::size_t kept = 0; // bytes of the block before, in front of this one
+    std::uint64_t read = 0;
+    for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block, blockSize, std::int64_t(read))) > 0;) {
+        const unsigned char *const begin = block - kept, *const end = block + got;
+        for (auto *bar = static_cast<const unsigned char *>(std::memchr(block, '|', std::size_t(got))); bar != nullptr;
+             bar = static_cast<const unsigned char *>(std::memchr(bar + 1, '|', std::size_t(end - bar - 1)))) {
+            const auto before = [begin, bar](std::ptrdiff_t n) { return bar - n >= begin ? char32_t(bar[-n]) : 0; };
+            if (!copiedBar(before(1), before(2), before(3)))
+                return !holdsNul(file, read + std::uint64_t(bar - block));
+        }
+        read += std::uint64_t(got);
+        kept = std::min<std::size_t>(contextBytes, std::size_t(got));
+        std::memmove(block - kept, end - kept, kept);
+    }
+    return false;
+}
+
+// A text in UTF-16, by its byte-order mark, a 16-bit unit at a time (a byte
+// of another character may be a bar's).
+bool barInUtf16(FileHandle file, bool bigEndian)
+{
     auto block = std::make_unique<unsigned char[]>(blockSize);
     BarLook look;
-    bool halfUnit = false;
-    char32_t firstByte = 0;
     std::uint64_t read = 0;
-    for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block.get(), blockSize, std::int64_t(read))) > 0;) {
-        read += std::uint64_t(got);
-        for (std::ptrdiff_t i = 0; i < got; ++i) {
-            char32_t unit = block[std::size_t(i)];
-            if (utf16) {
-                halfUnit = !halfUnit;
-                if (halfUnit) {
-                    firstByte = unit;
-                    continue;
-                }
-                unit = bigEndian ? firstByte << 8 | unit : unit << 8 | firstByte;
-            }
-            if (const Seen seen = lookAt(look, unit); seen != Seen::nothing)
-                return seen == Seen::bar;
+    for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block.get(), blockSize, std::int64_t(read))) > 1;) {
+        got &= ~std::ptrdiff_t(1); // a unit cut by the block's end is read again with the next
+        for (std::ptrdiff_t i = 0; i < got; i += 2) {
+            const char32_t first = block[std::size_t(i)], second = block[std::size_t(i) + 1];
+            if (countedBar(look, bigEndian ? first << 8 | second : second << 8 | first))
+                return true;
         }
+        read += std::uint64_t(got);
     }
     return false;
 }
 
 // The text of a Word or LibreOffice document's text parts, as their
-// conversion reads it, one stream a part: a bar there, or a reference to
-// one, is a region's edge (a backslash takes nothing in them).
+// conversion reads it, one stream a part, judged by the characters before
+// it as in a text.
 struct PartLook {
     XmlScanner scanner;
     std::string markup;
-    BarLook bars{false};
-    std::uint64_t read = 0; // of every part looked at
+    BarLook bars;
+    std::uint64_t read = 0;
     bool found = false;
 };
 
@@ -109,14 +130,31 @@ bool lookAtPart(void *context, const unsigned char *bytes, std::size_t size)
         if (stop != ScanStop::textRead || !inText(part.scanner))
             continue;
         if (part.scanner.character != 0) {
-            part.found = lookAt(part.bars, part.scanner.character) == Seen::bar;
+            part.found = countedBar(part.bars, part.scanner.character);
             continue;
         }
         for (std::size_t at = part.scanner.textAt; at < part.markup.size() && !part.found; ++at)
-            part.found = lookAt(part.bars, static_cast<unsigned char>(part.markup[at])) == Seen::bar;
+            part.found = countedBar(part.bars, static_cast<unsigned char>(part.markup[at]));
     }
     part.markup.clear();
     return !part.found && part.read < lookedAtBytes;
+}
+
+// Whether a member's content holds a bar anywhere, markup included: an
+// earlier output's parts hold none as a rule, and memchr over them costs
+// little beside the inflating, where the XML scanner would cost more than
+// a third of the conversion.
+struct AnyBar {
+    std::uint64_t read = 0;
+    bool found = false;
+};
+
+bool lookForAnyBar(void *context, const unsigned char *bytes, std::size_t size)
+{
+    AnyBar &any = *static_cast<AnyBar *>(context);
+    any.read += size;
+    any.found = std::memchr(bytes, '|', size) != nullptr;
+    return !any.found && any.read < lookedAtBytes;
 }
 
 bool barInOfficeText(FileHandle file)
@@ -126,18 +164,24 @@ bool barInOfficeText(FileHandle file)
     if (!regularFileSize(file, archive.size) || !openOfficeArchive(archive).empty())
         return false;
     auto part = std::make_unique<PartLook>();
+    std::uint64_t read = 0;
     for (const ArchiveMember &member : archive.members) {
-        if (!member.holdsText)
+        if (!member.holdsText || read >= lookedAtBytes)
             continue;
+        bool found = false;
+        AnyBar any;
+        readMemberContent(archive, member.name, lookForAnyBar, &any, found);
+        read += any.read;
+        if (!any.found)
+            continue;
+        // A bar somewhere: the part read again as its conversion reads it.
         part->scanner = XmlScanner{};
         part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
-        part->bars = BarLook{false};
-        bool found = false;
+        part->bars = BarLook{};
+        part->read = 0;
         readMemberContent(archive, member.name, lookAtPart, part.get(), found);
         if (part->found)
             return true;
-        if (part->read >= lookedAtBytes)
-            return false;
     }
     return false;
 }
@@ -153,8 +197,10 @@ bool holdsCodedRegions(const std::string &name)
     std::size_t count = 0;
     for (std::ptrdiff_t got; count < sizeof start && (got = readBlock(file, start + count, sizeof start - count)) > 0;)
         count += std::size_t(got);
-    const bool holds =
-        isRegularFile(file) && (looksLikeZip(start, count) ? barInOfficeText(file) : barInText(file, start, count));
+    const bool utf16 = count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+    const bool holds = isRegularFile(file) && (looksLikeZip(start, count) ? barInOfficeText(file)
+                                               : utf16                    ? barInUtf16(file, start[0] == 0xFE)
+                                                                          : barInBytes(file));
     closeFile(file);
     return holds;
 }
