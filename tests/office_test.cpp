@@ -584,6 +584,11 @@ const std::vector<RefusalCase> &refusalCases()
         {"OtherEntity", part("<w:t>|aa|&nbsp;</w:t>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"EntityInAnAttribute", part("<w:p w:x=\"&ent;\"/>"), xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"NotUtf8", part("<w:t>caf\xE9</w:t>"), xml + "is not UTF-8 text"},
+        // Markup that no reader takes as XML: the converted part would be refused too.
+        {"EndTagWithoutItsStart", part("<w:p><w:t>|aa|</w:t></w:p></w:r>"), xml + "holds an end tag without its start tag"},
+        {"ElementNotClosed", part("<w:body><w:p><w:t>|aa|</w:t>"), xml + "ends with an element not closed"},
+        {"HyphensInAComment", part("<w:t>|aa|</w:t><!-- a -- b -->"), xml + "holds \"--\" inside a comment"},
+        {"CommentEndingInThreeHyphens", part("<w:t>|aa|</w:t><!-- a --->"), xml + "holds \"--\" inside a comment"},
         // Bytes before the archive: a program that unpacks it, a "#!"
         // line, the marker of a spanned archive; bytes after its end.
         {"ProgramBeforeTheArchive", withBytesBefore(docx, "MZ" + std::string(98, '\0'), true),
@@ -917,6 +922,8 @@ TEST(FontConversion, RefusesPartsTheConversionRefuses)
         {"OtherEntity", termRun + code(224) + "&nbsp;</w:t></w:r>", wordStyles, xml + "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)"},
         {"NotUtf8", termRun + "caf\xE9</w:t></w:r>", wordStyles, xml + "is not UTF-8 text"},
         {"EndsInsideAComment", termRun + "a</w:t></w:r><!-- x", wordStyles, xml + "ends inside a comment"},
+        {"EndTagWithoutItsStart", termRun + "a</w:t></w:r></w:p></w:body></w:document></w:x>", wordStyles, xml + "holds an end tag without its start tag"},
+        {"HyphensInAComment", termRun + "a</w:t></w:r><!-- a -- b -->", wordStyles, xml + "holds \"--\" inside a comment"},
         {"TagWithoutAName", termRun + "a</w:t></w:r>< w:p/>", wordStyles, xml + "holds a tag without a name"},
         {"TagTooLong", termRun + "a</w:t></w:r><w:p w:x=\"" + std::string(4 * 1024 * 1024, 'x') + "\"/>", wordStyles, xml + "holds a tag longer than 4 MiB"},
         // Read ahead, before the output is opened.

@@ -138,12 +138,16 @@ void startTagEnded(XmlScanner &scanner, const std::string &markup)
         scanner.elements == TextElements::wordRuns && !hasSpace ? markup.size() : std::string::npos;
 }
 
-void endTagEnded(XmlScanner &scanner)
+// False for an end tag with no element open: a reader would refuse the
+// part (and the depths of the text elements would be lost).
+bool endTagEnded(XmlScanner &scanner)
 {
+    if (scanner.depth == 0)
+        return false;
     if (scanner.depth == scanner.textDepth)
         scanner.textDepth = 0;
-    if (scanner.depth > 0)
-        --scanner.depth;
+    --scanner.depth;
+    return true;
 }
 
 // Whether the closing delimiter `close` is complete with `byte`.
@@ -274,10 +278,10 @@ template <bool heldTag>
     if (byte == '"' || byte == '\'') {
         scanner.quote = byte;
     } else if (byte == '>') {
-        if (scanner.endTag)
-            endTagEnded(scanner);
-        else
+        if (!scanner.endTag)
             startTagEnded(scanner, markup);
+        else if (!endTagEnded(scanner))
+            return fail(scanner, "holds an end tag without its start tag");
         scanner.state = content;
     } else if (byte == '<') {
         return fail(scanner, "holds a '<' inside a tag");
@@ -392,6 +396,9 @@ bool readMarkup(XmlScanner &scanner, unsigned char byte, std::string &markup)
         readBang<heldTag>(scanner, byte, markup);
         return true;
     case comment:
+        // "--" ends a comment: XML allows it nowhere else in one.
+        if (scanner.matched == 2 && byte != '>')
+            return fail(scanner, "holds \"--\" inside a comment");
         if (closes(scanner, byte, "-->"))
             scanner.state = content;
         return true;
@@ -1128,7 +1135,7 @@ const char *endXml(const XmlScanner &scanner)
         return notUtf8;
     switch (scanner.state) {
     case content:
-        return nullptr;
+        return scanner.depth == 0 ? nullptr : "ends with an element not closed";
     case reference:
     case attributeReference:
         return "ends inside a reference";
