@@ -17,9 +17,11 @@
 // noncharacters) comes behind escapeMark, which the encoder drops, so that
 // it is never taken for one of them; both are characters without a rule,
 // so the pair acts in a region as the one character does.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "engine/state.h"
 #include "input.h"
 #include "output/utf8.h"
 #include "output/windows_1252.h"
@@ -141,6 +143,33 @@ bool readMore(Decoding &text, std::string &reason)
     return true;
 }
 
+// A shortcut of decodeNext for the common case, straight into the engine's
+// buffer: units of the Basic Multilingual Plane that are no surrogates, while
+// the buffer has room for the longest of their UTF-8 forms. The fuzz target
+// holds it to decodeNext (useFastPaths).
+std::size_t decodePlainUnits(Decoding &text, unsigned char *out, std::size_t room)
+{
+    if (!fastPaths || text.high != 0 || text.markLeft != 0)
+        return 0;
+    const unsigned char *const start = out;
+    const bool little = text.order == ByteOrder::littleEndian;
+    for (; room >= 3 && text.rawEnd - text.rawStart >= 2; text.rawStart += 2) {
+        const unsigned char *const at = text.raw + text.rawStart;
+        const char32_t unit = little ? char32_t(at[0] | at[1] << 8) : char32_t(at[0] << 8 | at[1]);
+        if (unit < 0x80) {
+            *out++ = static_cast<unsigned char>(unit);
+            --room;
+            continue;
+        }
+        if (unit >= 0xD800 && unit <= 0xDFFF)
+            break;
+        unsigned char *const next = encodeUtf8(unit, out);
+        room -= std::size_t(next - out);
+        out = next;
+    }
+    return std::size_t(out - start);
+}
+
 // The source asks for more only when nothing is in hand, so that a
 // terminal or a pipe is never waited on with decoded bytes held back.
 std::ptrdiff_t readDecoding(void *context, unsigned char *buffer, std::size_t size, std::string &reason)
@@ -150,6 +179,7 @@ std::ptrdiff_t readDecoding(void *context, unsigned char *buffer, std::size_t si
     for (;;) {
         while (text.pendingStart < text.pendingEnd && given < size)
             buffer[given++] = text.pending[text.pendingStart++];
+        given += decodePlainUnits(text, buffer + given, size - given);
         if (given == size)
             return std::ptrdiff_t(given);
         if (decodeNext(text))
@@ -163,6 +193,8 @@ std::ptrdiff_t readDecoding(void *context, unsigned char *buffer, std::size_t si
 
 // The engine's UTF-8 output, encoded as UTF-16 in the text's order, the
 // mark first, and written in blocks.
+constexpr std::size_t longestUnits = 4; // a surrogate pair's bytes
+
 struct Encoding {
     ByteSink sink;
     ByteOrder order;
@@ -176,8 +208,6 @@ struct Encoding {
     std::size_t outCount = 0;
 };
 
-constexpr std::size_t longestUnits = 4; // a surrogate pair's bytes
-
 bool writeOut(Encoding &text, std::string &reason)
 {
     for (std::size_t at = 0; at < text.outCount;) {
@@ -190,7 +220,7 @@ bool writeOut(Encoding &text, std::string &reason)
     return true;
 }
 
-void putUnit(Encoding &text, char32_t unit)
+inline void putUnit(Encoding &text, char32_t unit)
 {
     const auto high = static_cast<unsigned char>(unit >> 8), low = static_cast<unsigned char>(unit & 0xFF);
     text.out[text.outCount++] = text.order == ByteOrder::littleEndian ? low : high;
@@ -236,8 +266,8 @@ void putHeldAlone(Encoding &text)
 
 void take(Encoding &text, unsigned char byte)
 {
-    if (text.left == 0 && byte < 0x80) {
-        putDecoded(text, byte);
+    if (text.left == 0 && byte < 0x80 && !text.escaped) {
+        putUnit(text, byte);
         return;
     }
     const bool first = text.left == 0;
@@ -261,14 +291,21 @@ void take(Encoding &text, unsigned char byte)
     }
 }
 
+// The bytes are taken a block at a time, each block small enough for what
+// it becomes to fit: a byte becomes at most one unit, but may complete a
+// character of two, or give back the held bytes of a broken one.
 std::ptrdiff_t writeEncoding(void *context, const void *bytes, std::size_t size, std::string &reason)
 {
     Encoding &text = *static_cast<Encoding *>(context);
-    const auto *const from = static_cast<const unsigned char *>(bytes);
-    for (std::size_t i = 0; i < size; ++i) {
-        if (text.outCount + longestUnits * (longestUtf8Sequence + 1) > sizeof text.out && !writeOut(text, reason))
+    const auto *from = static_cast<const unsigned char *>(bytes);
+    constexpr std::size_t slack = 2 * longestUnits * longestUtf8Sequence;
+    static_assert(sizeof text.out > 2 * slack);
+    for (const unsigned char *const end = from + size; from != end;) {
+        if (text.outCount + slack > sizeof text.out && !writeOut(text, reason))
             return -1;
-        take(text, from[i]);
+        const std::size_t block = std::min(std::size_t(end - from), (sizeof text.out - text.outCount - slack) / 2);
+        for (const unsigned char *const stop = from + block; from != stop; ++from)
+            take(text, *from);
     }
     return writeOut(text, reason) ? std::ptrdiff_t(size) : -1;
 }
