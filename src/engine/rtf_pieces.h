@@ -100,30 +100,27 @@ struct RtfNumber {
 template <std::size_t mostDigits = std::size_t(-1), long largest = std::numeric_limits<long>::max(), typename Cursor>
 [[gnu::always_inline]] inline RtfNumber takeRtfNumber(Cursor &at)
 {
-    RtfNumber number;
+    // Counted in scalars, the struct made at the end: a struct counted in
+    // stayed in memory in the fast paths' loops.
+    bool negative = false;
     if (at.peek(0) == '-') {
         const CharValue next = at.peek(1);
-        if (!isRtfDigit(next)) {
-            number.cut = next == endOfInput;
-            return number;
-        }
-        number.negative = true;
+        if (!isRtfDigit(next))
+            return {0, 0, false, next == endOfInput};
+        negative = true;
         at.take('-');
     }
     long magnitude = 0;
-    CharValue c;
-    for (; number.digits < mostDigits && isRtfDigit(c = at.peek(0)); ++number.digits) {
+    std::size_t digits = 0;
+    for (CharValue c; digits < mostDigits && isRtfDigit(c = at.peek(0));) {
         if (mostDigits <= digitsAlwaysCounted || magnitude < numberCountedBelow)
             magnitude = magnitude * 10 + long(c - '0');
         at.take(c);
-        if (largest < std::numeric_limits<long>::max() && !number.negative && magnitude > largest) {
-            ++number.digits;
+        ++digits;
+        if (largest < std::numeric_limits<long>::max() && !negative && magnitude > largest)
             break;
-        }
     }
-    number.value = number.negative ? -magnitude : magnitude;
-    number.cut = number.digits < mostDigits && at.peek(0) == endOfInput;
-    return number;
+    return {negative ? -magnitude : magnitude, digits, negative, digits < mostDigits && at.peek(0) == endOfInput};
 }
 
 // Takes a control word's letters at the cursor, at most `most` of them;

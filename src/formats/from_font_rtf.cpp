@@ -150,6 +150,9 @@ constexpr bool decodedInText(CharValue c)
     return c >= 0x80;
 }
 
+struct FastRun;
+enum class FastStep : std::uint8_t;
+
 class FontRtfReader {
 public:
     explicit FontRtfReader(const FromFontRequest &request) : request_(request) {}
@@ -176,6 +179,14 @@ private:
                    std::size_t length);
     void copyFast();
     bool fastPathHolds() const;
+    bool decodesHere() const;
+    FastStep takeBrace(FastRun &run, unsigned char c);
+    FastStep takeEscape(FastRun &run);
+    void takeControlSymbol(FastRun &run, unsigned char after);
+    FastStep takeControlWord(FastRun &run, unsigned char after);
+    bool takeFontWord(FastRun &run);
+    bool takeWordThatMayAct(bool atGroupStart, bool decodedText);
+    FastStep takeWordOutOfLine(FastRun &run);
     bool fallbackTakes(std::string_view asRead);
     void setFont(long number);
     void refuseBeyond(std::string reason);
@@ -736,6 +747,348 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
         std::memcpy(out + at, in + at, plainCopyWidth);
 }
 
+// The longest construct the fast path takes, from its backslash: a word of
+// 32 letters, a sign and its digits, the space after it, and a Unicode
+// escape's fallback, a hex escape.
+constexpr std::size_t longestFastTaken = 1 + 32 + 1 + longestNumberTaken + 1 + 4;
+
+// What the fast path holds while it runs: the positions taken from the
+// streams (FastPositions), and what it keeps of the reader's state as its
+// steps change it: whether the group's first construct is still to come,
+// and whether the text here is decoded. They are copyFast's locals, which
+// the steps (forced inline) reach through these references as a lambda
+// would, so that the compiler keeps them in registers (bench/RESULTS.md:
+// held in the struct itself, they were stored at every step).
+struct FastRun {
+    const unsigned char *&in;
+    const unsigned char *&end;
+    OutputByte *&out;
+    std::intptr_t &lastTaken;
+    std::intptr_t &roomBound;
+    bool &groupStart;
+    bool &decodedText;
+
+    // The positions taken by value, never handed to a call that could keep
+    // their address.
+    [[gnu::always_inline]] void hold(const FastPositions &taken)
+    {
+        in = taken.in;
+        end = taken.end;
+        out = taken.out;
+        lastTaken = taken.lastTaken;
+        roomBound = taken.roomBound;
+    }
+    // Around a call that reads or writes through the streams.
+    [[gnu::always_inline]] void hand() const
+    {
+        inputStream.next = in;
+        outputStream.next = out;
+    }
+    // Room for a decoded form, where out - in has passed the bound.
+    [[gnu::always_inline]] void makeRoomForDecoded()
+    {
+        if (std::intptr_t(out) - std::intptr_t(in) > roomBound) [[unlikely]]
+            hold(retakeFastPositions(in, out, longestFastTaken, decodedRoom));
+    }
+    [[gnu::always_inline]] void writeDecoded(const RtfGroup &form)
+    {
+        std::memcpy(out, &form, sizeof form);
+        out += form.length;
+    }
+    // A backslash and the byte after it, as read.
+    [[gnu::always_inline]] void copyBackslashAnd(unsigned char after)
+    {
+        out[0] = static_cast<OutputByte>('\\');
+        out[1] = static_cast<OutputByte>(after);
+        in += 2;
+        out += 2;
+    }
+    [[gnu::always_inline]] void copyTaken(std::size_t length)
+    {
+        copyAsRead(out, in, length);
+        in += length;
+        out += length;
+    }
+};
+
+// What a step of the fast path did: took its construct, or left it (and
+// what follows) to the handlers.
+enum class FastStep : std::uint8_t { taken, handBack };
+
+// Plain text up to the next stop, a chunk at a time.
+[[gnu::always_inline]] inline void copyText(FastRun &run)
+{
+    if (run.decodedText)
+        copyToStop<decodedTextStops>(run.in, run.out);
+    else
+        copyToStop<otherTextStops>(run.in, run.out);
+}
+
+// The fast path's one step for the common stops, which must stay long to be
+// chosen without a branch: it shortcuts textByte (a byte of plain text, or
+// of the font's text decoded), hexEscape (decoded, or copied outside the
+// font's text) and backslash with controlWord for a control symbol or a
+// word that changes nothing (its backslash and first letter, the rest of
+// the word being plain text). The stops are where the time goes (a
+// backslash, brace or decoded byte every 6.8 bytes of the benchmark's RTF),
+// and their kind is random in prose, so a branch on it is guessed wrong
+// half the time: every kind makes the same loads, one sixteen-byte store
+// from a source chosen by a mask (the form's bytes or the input) and the
+// same moves, with lengths computed from the stop and the byte after it.
+// False, having done nothing, for the rare stops: a brace, the buffer's end,
+// a backslash at a group's start or within the longest construct of the
+// end, a word that may act. Held to the handlers by the fuzz target, which
+// decodes every input with the fast path and without it (useFastPaths) at
+// 13- and 67-byte buffers, and by RtfPieces.FastPathsAgreeWithTheReader and
+// InProcess.FromFontShortcutsChangeNothing.
+[[gnu::always_inline]] inline bool takeCommonStop(FastRun &run, unsigned char c)
+{
+    const unsigned char *const in = run.in;
+    const unsigned char after = in[1];
+    const unsigned backslash = c == '\\';
+    const unsigned hex = backslash & (after == '\'');
+    const unsigned plainText = (stepTakesText[c] != 0) & (in != run.end);
+    const unsigned wordPasses = (wordActingBits.first[after] & wordActingBits.second[run.decodedText][in[2]]) == 0;
+    const unsigned escapePasses =
+        backslash & !run.groupStart & (std::intptr_t(in) <= run.lastTaken) & (hex | wordPasses);
+    if (!(plainText | escapePasses))
+        return false;
+    // The byte to decode: a hex escape's (above 255 outside decoded text or
+    // where its digits are none), or the stop's own.
+    const unsigned value = hexPairValue(in[2], in[3]) | unsigned(!run.decodedText) << 8;
+    const unsigned decoded = (hex & (value < 256)) | (!backslash & decodedInText(c));
+    const std::size_t length = 1 + backslash + 2 * hex;
+    // Checked before every step alike.
+    run.makeRoomForDecoded();
+    const RtfGroup &form = fontCodePageRtf[(hex ? value : c) & 0xFF];
+    // Chosen by masks, not by a branch the compiler would make of a choice
+    // between two sources.
+    const std::uintptr_t chosen = std::uintptr_t(0) - decoded;
+    const std::uintptr_t source = (std::uintptr_t(form.bytes) & chosen) | (std::uintptr_t(run.in) & ~chosen);
+    std::memcpy(run.out, reinterpret_cast<const unsigned char *>(source), sizeof form);
+    run.out += (form.length & chosen) | (length & ~chosen);
+    run.in += length;
+    return true;
+}
+
+// A hex escape the common step left (at a group's start): as hexEscape.
+[[gnu::always_inline]] inline void takeHexEscape(FastRun &run)
+{
+    run.groupStart = false;
+    const unsigned value = run.decodedText ? hexPairValue(run.in[2], run.in[3]) : 256;
+    if (value < 256) {
+        run.in += 4;
+        run.makeRoomForDecoded();
+        run.writeDecoded(fontCodePageRtf[value]);
+    } else {
+        std::memcpy(run.out, run.in, 4);
+        run.in += 4;
+        run.out += 4;
+    }
+}
+
+// \uN in the font's text, read as controlWord reads it, with its fallback
+// in the usual form: one character, a hex escape or a byte of text, as
+// fallbackTakes counts it. Anything else is the handler's.
+[[gnu::always_inline]] inline FastStep takeDecodedUnicodeEscape(FastRun &run)
+{
+    BufferCursor<false> word{run.in + 2, 0};
+    const RtfNumber number = takeRtfNumber<longestNumberTaken>(word);
+    if (number.digits == 0 || isRtfDigit(word.peek(0)) || isRtfLetter(word.peek(0)))
+        return FastStep::handBack;
+    takeRtfDelimiter(word);
+    const unsigned char *const at = word.next;
+    std::size_t fallback = 0;
+    if (at[0] == '\\' && at[1] == '\'')
+        fallback = 4;
+    else if (at[0] != '\\' && at[0] != '{' && at[0] != '}' && at[0] != '\r' && at[0] != '\n')
+        fallback = 1;
+    if (fallback == 0)
+        return FastStep::handBack;
+    run.groupStart = false;
+    const long character = number.negative ? 65536 + number.value : number.value;
+    const unsigned char *const next = at + fallback;
+    if (character >= 0xF000 && character <= 0xF0FF) {
+        run.in = next;
+        run.makeRoomForDecoded();
+        run.writeDecoded(fontCodePageRtf[std::size_t(character - 0xF000)]);
+    } else {
+        run.copyTaken(std::size_t(next - run.in));
+    }
+    return FastStep::taken;
+}
+
+// Whether the text here is decoded: the diacritical font's, in a group
+// that holds text.
+inline bool FontRtfReader::decodesHere() const
+{
+    return group_.decoded && group_.place == Place::text;
+}
+
+// A brace, as openGroup and closeGroup; the buffer's end, and what they
+// refuse or decide on, is theirs.
+[[gnu::always_inline]] inline FastStep FontRtfReader::takeBrace(FastRun &run, unsigned char c)
+{
+    if (c == '{') {
+        if (outer_.size() == deepestGroups)
+            return FastStep::handBack; // the handler refuses it
+        ++run.in;
+        *run.out++ = static_cast<OutputByte>('{');
+        outer_.push_back(group_);
+        // Only a control word or symbol can open a destination, and only as
+        // the group's first construct: plain text after the brace would
+        // otherwise come first. Where the buffer ends here, the handlers
+        // decide.
+        run.groupStart = run.in == run.end || *run.in == '\\';
+        return FastStep::taken;
+    }
+    if (c == '}') {
+        ++run.in;
+        *run.out++ = static_cast<OutputByte>('}');
+        run.groupStart = false;
+        if (!outer_.empty()) {
+            group_ = outer_.back();
+            outer_.pop_back();
+        }
+        if (group_.place == Place::fontTable)
+            return FastStep::handBack;
+        run.decodedText = decodesHere();
+        return FastStep::taken;
+    }
+    return FastStep::handBack; // the sentinel
+}
+
+// A backslash the common step left, where the longest construct is input.
+[[gnu::always_inline]] inline FastStep FontRtfReader::takeEscape(FastRun &run)
+{
+    if (std::intptr_t(run.in) > run.lastTaken)
+        return FastStep::handBack;
+    const unsigned char after = run.in[1];
+    if (after == '\'') {
+        takeHexEscape(run);
+        return FastStep::taken;
+    }
+    if (!isRtfLetter(after)) {
+        takeControlSymbol(run, after);
+        return FastStep::taken;
+    }
+    return takeControlWord(run, after);
+}
+
+// A control symbol; "\*" at a group's start marks a destination.
+[[gnu::always_inline]] inline void FontRtfReader::takeControlSymbol(FastRun &run, unsigned char after)
+{
+    if (after == '*' && run.groupStart) {
+        group_.place = Place::noText;
+        run.decodedText = false;
+    }
+    run.groupStart = false;
+    run.copyBackslashAnd(after);
+}
+
+// A control word: \fN and \uN by steps of their own, a word that changes
+// nothing copied as the converter's copy loop copies it, the others read
+// whole.
+[[gnu::always_inline]] inline FastStep FontRtfReader::takeControlWord(FastRun &run, unsigned char after)
+{
+    const unsigned char *const in = run.in;
+    // A word of fewer letters than the shortest destination's name opens
+    // none, at a group's start or not.
+    if (run.groupStart && !(isRtfLetter(in[2]) && isRtfLetter(in[3]) && isRtfLetter(in[4])))
+        run.groupStart = false;
+    if (after == 'f' && isRtfDigit(in[2]) && takeFontWord(run))
+        return FastStep::taken;
+    if (run.decodedText && after == 'u' && !isRtfLetter(in[2]) && group_.fallbackCount == 1)
+        return takeDecodedUnicodeEscape(run);
+    if (!run.groupStart && (!((firstLettersActedOn >> ((after | 0x20) - 'a')) & 1) ||
+                            !mayChangeWhatFollows(after, in[2], run.decodedText))) {
+        run.copyBackslashAnd(after);
+        return FastStep::taken;
+    }
+    return takeWordOutOfLine(run);
+}
+
+// \fN, the commonest word that changes what follows, read as controlWord
+// reads it, without takeWordThatMayAct's general steps; false where a
+// number longer than it takes, or a letter after it, leaves it to them.
+[[gnu::always_inline]] inline bool FontRtfReader::takeFontWord(FastRun &run)
+{
+    BufferCursor<false> word{run.in + 2, 0};
+    const long number = takeRtfNumber<longestNumberTaken>(word).value;
+    if (isRtfDigit(word.peek(0)) || isRtfLetter(word.peek(0)))
+        return false;
+    takeRtfDelimiter(word);
+    std::memcpy(run.out, run.in, 16);
+    run.out += word.next - run.in;
+    run.in = word.next;
+    // As setFont, for a number of nine digits at most: the flags hold every
+    // number below tableFonts.
+    group_.font = number;
+    group_.decoded =
+        std::size_t(number) < tableFonts ? decodedByNumber_[std::size_t(number)] != 0 : decodes(number);
+    run.decodedText = decodesHere();
+    return true;
+}
+
+// The fast path's step for a word that may act, the rarest it takes, out
+// of its loop (which keeps its positions in registers for the common
+// stops): at the streams' positions, where the longest construct taken is
+// input, the word read whole as controlWord reads it and acted on by
+// applyWord (`atGroupStart`, `decodedText`: as the fast path holds them),
+// the positions moved past it. False where the fast path ends: having
+// taken nothing, for a word or number longer than it takes and a \uN in
+// the font's text that it did not take, which are the handler's; or where
+// the word made its group the font table.
+[[gnu::noinline]] bool FontRtfReader::takeWordThatMayAct(bool atGroupStart, bool decodedText)
+{
+    const unsigned char *const in = inputStream.next;
+    BufferCursor<false> word{in + 1, 0};
+    const std::string_view name(reinterpret_cast<const char *>(in + 1), takeRtfLetters(word, 32));
+    const RtfNumber read = takeRtfNumber<longestNumberTaken>(word);
+    if (isRtfLetter(word.peek(0)) || isRtfDigit(word.peek(0)))
+        return false;
+    const std::size_t length = std::size_t(word.next - in);
+    takeRtfDelimiter(word);
+    const bool hasNumber = read.digits != 0;
+    // The words acted on here are told by their one letter, without
+    // comparing strings.
+    const bool oneLetter = name.size() == 1;
+    if (decodedText && hasNumber && oneLetter && name[0] == 'u')
+        return false;
+    // Outside the decoded text a fallback is copied as any text is.
+    const std::size_t taken = std::size_t(word.next - in);
+    copyAsRead(outputStream.next, in, taken);
+    inputStream.next = word.next;
+    outputStream.next += taken;
+    // \fN: its group is no font table here and it opens no destination.
+    if (oneLetter && name[0] == 'f') {
+        setFont(read.value);
+        return true;
+    }
+    // \bin reads and writes through the streams; the other words change
+    // the group's formatting.
+    groupStart_ = false;
+    applyWord(name, hasNumber, read.value, atGroupStart, 0, length);
+    return group_.place != Place::fontTable;
+}
+
+// A word that may act, out of the loop (takeWordThatMayAct); where it was
+// taken, the group's first construct has come, whether the fast path goes
+// on or not.
+[[gnu::always_inline]] inline FastStep FontRtfReader::takeWordOutOfLine(FastRun &run)
+{
+    const unsigned char *const word = run.in;
+    run.hand();
+    const bool goesOn = takeWordThatMayAct(run.groupStart, run.decodedText);
+    run.hold(takeFastPositions(longestFastTaken, 0));
+    if (run.in != word)
+        run.groupStart = false;
+    if (!goesOn)
+        return FastStep::handBack;
+    run.decodedText = decodesHere();
+    return FastStep::taken;
+}
+
 // The common constructs straight from the input buffer, with both
 // positions held: plain text up to the next brace, backslash or (where the
 // text is decoded) byte above 0x7F copied a chunk at a time by the
@@ -744,256 +1097,37 @@ inline void copyAsRead(OutputByte *out, const unsigned char *in, std::size_t len
 // handlers above do, and hands back to them whatever it does not take: a
 // construct the buffer's end may cut (its bytes must all be input, never
 // the sentinel), a Unicode escape whose fallback must be followed, a word
-// longer than any RTF defines.
+// longer than any RTF defines. Each step is held to the handlers as the
+// common one is (takeCommonStop).
 // Kept out of the reader's loop (run), which it would otherwise be inlined
 // into: on its own the compiler keeps its positions and flags in registers.
 [[gnu::noinline]] void FontRtfReader::copyFast()
 {
-    // The longest construct taken here, from its backslash: a word of 32
-    // letters, a sign and its digits, the space after it, and a Unicode
-    // escape's fallback, a hex escape.
-    constexpr std::size_t longestTaken = 1 + 32 + 1 + longestNumberTaken + 1 + 4;
     if (!fastPathHolds())
         return;
     const unsigned char *in = nullptr;
     const unsigned char *end = nullptr;
     OutputByte *out = nullptr;
     std::intptr_t lastTaken = 0, roomBound = 0;
-    // Around a call that reads or writes through the streams. The
-    // positions are handed and taken by value, never to a call that could
-    // keep their address, so that they stay in registers.
-    const auto hand = [&] {
-        inputStream.next = in;
-        outputStream.next = out;
-    };
-    const auto hold = [&](const FastPositions &taken) {
-        in = taken.in;
-        end = taken.end;
-        out = taken.out;
-        lastTaken = taken.lastTaken;
-        roomBound = taken.roomBound;
-    };
-    hold(takeFastPositions(longestTaken, 0));
+    bool groupStart = false, decodedText = false;
+    FastRun run{in, end, out, lastTaken, roomBound, groupStart, decodedText};
+    run.hold(takeFastPositions(longestFastTaken, 0));
     // A group's start counts only while its first construct has not come:
     // plain text at `in` comes first.
-    bool groupStart = groupStart_ && (in == end || *in == '\\');
-    bool decodedText = group_.decoded && group_.place == Place::text;
+    groupStart = groupStart_ && (in == end || *in == '\\');
+    decodedText = decodesHere();
     for (;;) {
-        if (decodedText)
-            copyToStop<decodedTextStops>(in, out);
-        else
-            copyToStop<otherTextStops>(in, out);
+        copyText(run);
         const unsigned char c = *in;
-        // The common stops in one step, the same for each, chosen without a
-        // branch: a decoded byte or hex escape (its form written), a byte
-        // of plain text, a hex escape outside decoded text, a control
-        // symbol or word that changes nothing (its backslash and first
-        // letter). Only the rare ones leave it: a brace, the buffer's end,
-        // a backslash at a group's start or too near the end, a word that
-        // may act.
-        const unsigned char after = in[1];
-        const unsigned backslash = c == '\\';
-        const unsigned hex = backslash & (after == '\'');
-        const unsigned plainText = (stepTakesText[c] != 0) & (in != end);
-        const unsigned wordPasses = (wordActingBits.first[after] & wordActingBits.second[decodedText][in[2]]) == 0;
-        const unsigned escapePasses =
-            backslash & !groupStart & (std::intptr_t(in) <= lastTaken) & (hex | wordPasses);
-        if (plainText | escapePasses) {
-            // The byte to decode: a hex escape's (above 255 outside decoded
-            // text or where its digits are none), or the stop's own.
-            const unsigned value = hexPairValue(in[2], in[3]) | unsigned(!decodedText) << 8;
-            const unsigned decoded = (hex & (value < 256)) | (!backslash & decodedInText(c));
-            const RtfGroup &form = fontCodePageRtf[(hex ? value : c) & 0xFF];
-            const std::size_t length = 1 + backslash + 2 * hex;
-            // Room for a decoded form, checked before every step alike.
-            if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
-                hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
-            // Chosen by masks, not by a branch the compiler would make of a
-            // choice between two sources.
-            const std::uintptr_t chosen = std::uintptr_t(0) - decoded;
-            const std::uintptr_t source = (std::uintptr_t(form.bytes) & chosen) | (std::uintptr_t(in) & ~chosen);
-            std::memcpy(out, reinterpret_cast<const unsigned char *>(source), sizeof form);
-            out += (form.length & chosen) | (length & ~chosen);
-            in += length;
+        if (takeCommonStop(run, c))
             continue;
-        }
-        // Past the step, a stop that is no backslash is a brace or the
-        // sentinel: the step takes every other byte.
-        if (c != '\\') {
-            if (c == '{') {
-                if (outer_.size() == deepestGroups)
-                    break; // the handler refuses it
-                ++in;
-                *out++ = static_cast<OutputByte>('{');
-                outer_.push_back(group_);
-                // Only a control word or symbol can open a destination, and
-                // only as the group's first construct: plain text after the
-                // brace would otherwise come first. Where the buffer ends here,
-                // the handlers decide.
-                groupStart = in == end || *in == '\\';
-                continue;
-            }
-            if (c == '}') {
-                ++in;
-                *out++ = static_cast<OutputByte>('}');
-                groupStart = false;
-                if (!outer_.empty()) {
-                    group_ = outer_.back();
-                    outer_.pop_back();
-                }
-                if (group_.place == Place::fontTable)
-                    break;
-                decodedText = group_.decoded && group_.place == Place::text;
-                continue;
-            }
-            break; // the sentinel
-        }
-        if (std::intptr_t(in) > lastTaken)
+        // Past the common step, a stop that is no backslash is a brace or
+        // the sentinel: the step takes every other byte.
+        const FastStep step = c == '\\' ? takeEscape(run) : takeBrace(run, c);
+        if (step == FastStep::handBack)
             break;
-        if (after == '\'') {
-            groupStart = false;
-            const unsigned value = decodedText ? hexPairValue(in[2], in[3]) : 256;
-            if (value < 256) {
-                in += 4;
-                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
-                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
-                const RtfGroup &form = fontCodePageRtf[value];
-                std::memcpy(out, &form, sizeof form);
-                out += form.length;
-            } else {
-                std::memcpy(out, in, 4);
-                in += 4;
-                out += 4;
-            }
-            continue;
-        }
-        if (!isRtfLetter(after)) {
-            // A control symbol; "\*" at a group's start marks a destination.
-            if (after == '*' && groupStart) {
-                group_.place = Place::noText;
-                decodedText = false;
-            }
-            groupStart = false;
-            out[0] = static_cast<OutputByte>('\\');
-            out[1] = static_cast<OutputByte>(after);
-            in += 2;
-            out += 2;
-            continue;
-        }
-        // A word of fewer letters than the shortest destination's name
-        // opens none, at a group's start or not.
-        if (groupStart && !(isRtfLetter(in[2]) && isRtfLetter(in[3]) && isRtfLetter(in[4])))
-            groupStart = false;
-        // \fN, the commonest word that changes what follows, read as the
-        // reading below reads it, without its general steps; a number
-        // longer than it takes, or a letter after it, is the reading's.
-        if (after == 'f' && isRtfDigit(in[2])) {
-            BufferCursor<false> word{in + 2, 0};
-            const long number = takeRtfNumber<longestNumberTaken>(word).value;
-            if (!isRtfDigit(word.peek(0)) && !isRtfLetter(word.peek(0))) {
-                takeRtfDelimiter(word);
-                const unsigned char *const at = word.next;
-                std::memcpy(out, in, 16);
-                out += at - in;
-                in = at;
-                // As setFont, for a number of nine digits at most: the
-                // flags hold every number below tableFonts.
-                group_.font = number;
-                group_.decoded = std::size_t(number) < tableFonts ? decodedByNumber_[std::size_t(number)] != 0
-                                                                  : decodes(number);
-                decodedText = group_.decoded && group_.place == Place::text;
-                continue;
-            }
-        }
-        // \uN in the font's text, read as the reading below reads it, with
-        // its fallback in the usual form: one character, a hex escape or a
-        // byte of text. Anything else is the handler's.
-        if (decodedText && after == 'u' && !isRtfLetter(in[2]) && group_.fallbackCount == 1) {
-            BufferCursor<false> word{in + 2, 0};
-            const RtfNumber number = takeRtfNumber<longestNumberTaken>(word);
-            if (number.digits == 0 || isRtfDigit(word.peek(0)) || isRtfLetter(word.peek(0)))
-                break;
-            takeRtfDelimiter(word);
-            const unsigned char *const at = word.next;
-            std::size_t fallback = 0;
-            if (at[0] == '\\' && at[1] == '\'')
-                fallback = 4;
-            else if (at[0] != '\\' && at[0] != '{' && at[0] != '}' && at[0] != '\r' && at[0] != '\n')
-                fallback = 1;
-            if (fallback == 0)
-                break;
-            groupStart = false;
-            const long character = number.negative ? 65536 + number.value : number.value;
-            const unsigned char *const next = at + fallback;
-            if (character >= 0xF000 && character <= 0xF0FF) {
-                in = next;
-                if (std::intptr_t(out) - std::intptr_t(in) > roomBound)
-                    hold(retakeFastPositions(in, out, longestTaken, decodedRoom));
-                const RtfGroup &form = fontCodePageRtf[std::size_t(character - 0xF000)];
-                std::memcpy(out, &form, sizeof form);
-                out += form.length;
-            } else {
-                const std::size_t taken = std::size_t(next - in);
-                copyAsRead(out, in, taken);
-                in = next;
-                out += taken;
-            }
-            continue;
-        }
-        if (!groupStart && (!((firstLettersActedOn >> ((after | 0x20) - 'a')) & 1) ||
-                            !mayChangeWhatFollows(after, in[2], decodedText))) {
-            out[0] = static_cast<OutputByte>('\\');
-            out[1] = static_cast<OutputByte>(after);
-            in += 2;
-            out += 2;
-            continue;
-        }
-        BufferCursor<false> word{in + 1, 0};
-        const std::string_view name(reinterpret_cast<const char *>(in + 1), takeRtfLetters(word, 32));
-        const RtfNumber read = takeRtfNumber<longestNumberTaken>(word);
-        if (isRtfLetter(word.peek(0)) || isRtfDigit(word.peek(0)))
-            break; // longer than any word or number: the handler takes it
-        const std::size_t length = std::size_t(word.next - in);
-        takeRtfDelimiter(word);
-        const unsigned char *const at = word.next;
-        const bool hasNumber = read.digits != 0;
-        const long number = read.value;
-        // The words the fast path acts on itself are told by their one
-        // letter, without comparing strings.
-        const bool oneLetter = name.size() == 1;
-        // A Unicode escape in the font's text that the reading above does
-        // not take is the handler's.
-        if (decodedText && hasNumber && oneLetter && name[0] == 'u')
-            break;
-        // Outside the decoded text a fallback is copied as any text is.
-        const bool atGroupStart = groupStart;
-        groupStart = false;
-        const std::size_t taken = std::size_t(at - in);
-        copyAsRead(out, in, taken);
-        in = at;
-        out += taken;
-        // \fN, the commonest word that changes what follows: its group is
-        // no font table here and it opens no destination.
-        if (oneLetter && name[0] == 'f') {
-            setFont(number);
-            decodedText = group_.decoded && group_.place == Place::text;
-            continue;
-        }
-        // Only \bin reads or writes through the streams; the other words
-        // change the group's formatting.
-        if (name == "bin") {
-            hand();
-            groupStart_ = false;
-            applyWord(name, hasNumber, number, atGroupStart, 0, length);
-            hold(takeFastPositions(longestTaken, 0));
-        } else {
-            applyWord(name, hasNumber, number, atGroupStart, 0, length);
-            if (group_.place == Place::fontTable)
-                break;
-        }
-        decodedText = group_.decoded && group_.place == Place::text;
     }
-    hand();
+    run.hand();
     groupStart_ = groupStart;
 }
 
