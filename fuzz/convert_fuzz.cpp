@@ -39,7 +39,7 @@ struct Conversion {
 
 enum class Output { fontCodes, unicode };
 
-Conversion convertOnce(std::string_view input, Output form)
+Conversion convertOnce(std::string_view input, Output form, bool fast)
 {
     MemoryInput memory{input};
     std::string output;
@@ -54,9 +54,12 @@ Conversion convertOnce(std::string_view input, Output form)
         const RegionWarning &warning = warnings.kept[i];
         neverClosed = neverClosed || warning.kind == RegionWarning::neverClosed;
         lines.push_back(warning.line);
-        // In font codes the engine reads the input's own bytes: a warning
-        // names the line of the '|' it keeps the place of.
-        if (form == Output::fontCodes &&
+        // In font codes the engine reads the input's own bytes, and so it
+        // does in UTF-8 with the shortcuts on, which never move a '|' before
+        // its region opens: a warning keeps the place of its '|' in the
+        // input, which a regular file's lines are counted up to when it is
+        // read again, and names the line of it as counted in the pass.
+        if ((form == Output::fontCodes || fast) &&
             (warning.openedAt < 0 || std::size_t(warning.openedAt) >= input.size() || input[std::size_t(warning.openedAt)] != '|' ||
              warning.line != 1 + std::count(input.begin(), input.begin() + warning.openedAt, '\n')))
             fail("a warning names the line of its region's bar");
@@ -70,9 +73,9 @@ Conversion convertOnce(std::string_view input, Output form)
 // handler. The two must agree in everything.
 Conversion convert(std::string_view input, Output form = Output::fontCodes)
 {
-    const Conversion fast = convertOnce(input, form);
+    const Conversion fast = convertOnce(input, form, true);
     useFastPaths(false);
-    const Conversion slow = convertOnce(input, form);
+    const Conversion slow = convertOnce(input, form, false);
     useFastPaths(true);
     if (slow.output != fast.output || slow.count != fast.count || slow.endedAfterVowel != fast.endedAfterVowel ||
         slow.warnedNeverClosed != fast.warnedNeverClosed || slow.warningsAllKept != fast.warningsAllKept ||

@@ -657,6 +657,18 @@ TEST(UnicodeConversion, Utf16TextStreamsAndCrossesBuffers)
             expected += "Café Rāma {U+D800}jñāna 😀{U+DC00} a😀ṛ\r\n";
         }
         expectDocumentConverts(utf16Of(input, bigEndian), utf16Of(expected, bigEndian), {"-u"});
+
+        // Its warnings past those buffers name the lines the same text in
+        // UTF-8 has: a file of either is read again for them, or counted in
+        // the pass where the engine reads what the file's bytes decode to.
+        input += "x |a\r\n||b😀\r\n";
+        writeFile(folder / "in8", input);
+        writeFile(folder / "in16", utf16Of(input, bigEndian));
+        const RunResult utf8 = runTivlar({"-u", "in8", "out8"}, folder.path());
+        const RunResult utf16 = runTivlar({"-u", "in16", "out16"}, folder.path());
+        EXPECT_EQ(utf8.err, "tivlar: in8: a coded region opened on line 20001 runs over a paragraph end\n"
+                            "tivlar: in8: a coded region opened on line 20002 is never closed\n");
+        EXPECT_EQ(std::regex_replace(utf16.err, std::regex("in16"), "in8"), utf8.err);
     }
 }
 

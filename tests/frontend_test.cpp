@@ -300,6 +300,37 @@ INSTANTIATE_TEST_SUITE_P(Rows, CommandLines, testing::ValuesIn(commandLines()),
 
 // Every option the manual lists is the program's, and the help text lists
 // no other.
+// Built only here, not among the rows, whose documents every test process
+// holds: the memory tests count what their program is forked from.
+TEST(CommandLine, WarnInUtf8AfterManyBuffers)
+{
+    // A text like the rows' WarnAfterManyBuffers, in UTF-8 with -u, each
+    // line a region whose characters the decoding shortens in place, the
+    // buffers cutting their sequences: a file's lines are counted in its own
+    // bytes, read again, a pipe's in the pass.
+    std::string manyUtf8, manyUtf8Out;
+    long long utf8Lines = 0;
+    for (; manyUtf8.size() < 3 * inputBufferSize; ++utf8Lines) {
+        manyUtf8 += "caf\xC3\xA9 \xE2\x80\x94 |\xE2\x80\x9Csiva| x\n";
+        manyUtf8Out += "caf\xC3\xA9 \xE2\x80\x94 \xC5\x9Biva x\n";
+    }
+    manyUtf8 += "|\xC3\xA9" "a\n||b\n";
+    manyUtf8Out += "\xC3\xA9" "a\nb\n";
+    const auto manyUtf8Warned = [utf8Lines](const std::string &name) {
+        return "tivlar: " + name + ": a coded region opened on line " + std::to_string(utf8Lines + 1) +
+               " runs over a paragraph end\ntivlar: " + name + ": a coded region opened on line " +
+               std::to_string(utf8Lines + 2) + " is never closed\n";
+    };
+    const CommandLineCase runs[] = {
+        {"WarnInUtf8AfterManyBuffers", {{"in", manyUtf8}}, {"-u", "in", "out"}, "", banner + report(long(manyUtf8.size())), manyUtf8Warned("in"), 0, {{"in", manyUtf8}, {"out", manyUtf8Out}}},
+        {"WarnInUtf8AfterManyBuffersFromAPipe", {}, {"-u", "-", "out"}, manyUtf8, banner + report(long(manyUtf8.size())), manyUtf8Warned("standard input"), 0, {{"out", manyUtf8Out}}},
+    };
+    for (const CommandLineCase &run : runs) {
+        SCOPED_TRACE(run.name);
+        runCommandLine(run);
+    }
+}
+
 TEST(Manual, OptionsTableIsTheProgramsOptions)
 {
     const ManualTables manual = readManualTables();

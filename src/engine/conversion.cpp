@@ -22,16 +22,17 @@ void runTheConverter(void *)
 } // namespace
 
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs,
-                                 InputText text)
+                                 InputText text, LineCount lines)
 {
-    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text);
+    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text, lines);
 }
 
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context, ParagraphEnd paragraphs, InputText text)
+                             void *context, ParagraphEnd paragraphs, InputText text, LineCount lines)
 {
     resetConversionState();
     paragraphEnd = paragraphs;
+    linesInPass = lines == LineCount::inPass;
     attachInput(source, text == InputText::utf8);
     attachOutput(sink);
     outputForm = form;

@@ -34,9 +34,12 @@ struct ConversionResult {
 // coded region that runs over one.
 // `text` says how its bytes are read: as they are, or, for a text
 // converted to UTF-8 text, as UTF-8 where they are (utf8_input.h).
+// `lines` says whether the warnings' lines are counted in the pass, or left
+// to the caller, who can read the input again (region_warnings.h).
 enum class InputText { asRead, utf8 };
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form,
-                                 ParagraphEnd paragraphs = ParagraphEnd::lineEnd, InputText text = InputText::asRead);
+                                 ParagraphEnd paragraphs = ParagraphEnd::lineEnd, InputText text = InputText::asRead,
+                                 LineCount lines = LineCount::inPass);
 
 // The same frame for a transform of the input side that reads the
 // engine's input stream and writes its output stream itself, the
@@ -47,7 +50,7 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 // looked at the input's first bytes.
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
                              void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd,
-                             InputText text = InputText::asRead);
+                             InputText text = InputText::asRead, LineCount lines = LineCount::inPass);
 
 // Turns the shortcuts (the plain-copy and region-letter loops) on or off
 // for the conversions that follow; on until turned off. With them off the

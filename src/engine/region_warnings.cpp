@@ -132,6 +132,8 @@ void countTo(const unsigned char *to)
 // that replaces it, which asks first.
 std::int64_t lineOfOpenRegion()
 {
+    if (!linesInPass)
+        return 0;
     if (regionLineOf != regionOpenedAt) {
         countTo(inputStream.end - (charCount - regionOpenedAt));
         regionOpenedLine = lineEndsCounted + 1;
@@ -206,6 +208,8 @@ std::int64_t countLineEnds(const unsigned char *from, const unsigned char *to)
 
 void countLinesBefore(const unsigned char *consumedEnd)
 {
+    if (!linesInPass)
+        return;
     if (codedRegion)
         lineOfOpenRegion();
     countTo(consumedEnd);

@@ -11,8 +11,12 @@ enum class ParagraphEnd { lineEnd, rtfPar };
 
 struct RegionWarning {
     enum Kind { runsOverParagraphEnd, neverClosed } kind;
-    std::int64_t openedAt; // the offset in the engine's input of the '|' that opened the region
-    std::int64_t line;     // the line of the engine's input it is on, from 1
+    // The offset in the engine's input of the '|' that opened the region:
+    // the document's own offset of it where the engine reads the document's
+    // bytes, a text read as UTF-8 too (its decoding never moves a '|' that
+    // opens a region before it opens, with the shortcuts on).
+    std::int64_t openedAt;
+    std::int64_t line; // the line of the engine's input it is on, from 1; 0 where the lines are not counted
 };
 
 // The first few warnings of a conversion, and how many there were in all.
@@ -24,14 +28,21 @@ struct RegionWarnings {
 
 // The lines of the engine's input, for the warnings: each warning names
 // the line its region opened on, one more than the line ends ('\n') before
-// its '|'. Counting every byte as it is copied would cost every document,
-// and warnings are rare: the bytes of a buffer are counted at once, in one
+// its '|'. Counting them costs every document some 2 % and warnings are
+// rare, so the caller of a conversion decides: where the input can be read
+// again (a regular file), the conversion counts nothing, and the caller
+// counts the line ends of the document's bytes before each warned '|'
+// (openedAt) only when there are warnings; where it cannot (a pipe, a
+// terminal), the conversion counts them in its pass.
+enum class LineCount { inPass, notCounted };
+// Counted in the pass, the bytes of a buffer are counted at once, in one
 // pass over them, just before the refill replaces them, and the stretch up
 // to a region's '|' only when that region is warned of, or when it is open
 // across the refill, so that its line is known once its bytes are gone.
 // The stream calls these for the input buffer: before its bytes up to
 // `consumedEnd` are replaced, and once it holds new bytes from `start` on
-// (at the start of a conversion too).
+// (at the start of a conversion too). Neither counts where the lines are
+// not counted (linesInPass, state.h).
 void countLinesBefore(const unsigned char *consumedEnd);
 void countLinesFrom(const unsigned char *start);
 

@@ -23,6 +23,7 @@ std::int64_t regionOpenedAt;
 std::int64_t warnedRegionAt;
 RegionWarnings regionWarnings;
 
+bool linesInPass;
 std::int64_t lineEndsCounted;
 const unsigned char *linesCountedTo;
 std::int64_t regionOpenedLine;
@@ -51,6 +52,7 @@ void resetConversionState()
     regionOpenedAt = -1;
     warnedRegionAt = -1;
     regionWarnings = RegionWarnings{};
+    linesInPass = true;
     lineEndsCounted = 0;
     linesCountedTo = nullptr;
     regionOpenedLine = 0;

@@ -34,6 +34,9 @@ extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened
 extern std::int64_t warnedRegionAt;   // the region last warned of for a paragraph end (its regionOpenedAt), -1 for none
 extern RegionWarnings regionWarnings; // the warnings of bars that do not pair up: region_warnings.cpp
 
+// Whether the line ends are counted in the pass (region_warnings.h): set by
+// convertWith as its caller asks.
+extern bool linesInPass;
 // The line ends ('\n') of the engine's input, counted only where a warning
 // needs them (region_warnings.h): those before `linesCountedTo`, a place in
 // the input buffer, from where the count goes on.

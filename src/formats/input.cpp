@@ -141,9 +141,9 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 {
     const InputFormat &format = *input.format;
     if (request.fromFont == nullptr)
-        return {convertStreamedSource(format, startedSource(input), sink, request.letters), {}, {}};
+        return {convertStreamedSource(format, startedSource(input), sink, request.letters, request.lines), {}, {}};
     if (request.letters == LetterForm::unicode)
-        return {convertReplacingFont(input.ahead, sink, format), {}, input.ahead.fonts.notes};
+        return {convertReplacingFont(input.ahead, sink, format, request.lines), {}, input.ahead.fonts.notes};
     FromFontOutcome fonts;
     const ConversionResult decoded =
         convertFromFont(documentAgain(input.ahead), sink, *request.fromFont, fonts, format.decodeFont);
@@ -152,12 +152,12 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 }
 
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters)
+                                       LetterForm letters, LineCount lines)
 {
     const StreamForms &forms = *format.streamed;
     if (letters == LetterForm::fontCodes)
-        return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs);
-    return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText);
+        return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs, InputText::asRead, lines);
+    return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText, lines);
 }
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
@@ -165,7 +165,7 @@ ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm lette
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
     const InputFormat &format = streamedFormatOf(input, &InputFormat::streamed);
-    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters);
+    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters, LineCount::inPass);
 }
 
 ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,

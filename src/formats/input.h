@@ -46,6 +46,11 @@ struct InputRequest {
     // --from-font, or with Unicode letters -u --font; null: the coded
     // regions are converted.
     const FromFontRequest *fromFont = nullptr;
+    // Whether the warnings' lines are counted in the conversion's pass, or
+    // not at all, the caller reading the input again for them (a regular
+    // file). A row whose engine does not read the document's own bytes
+    // (UTF-16) counts them in the pass either way.
+    LineCount lines = LineCount::inPass;
 };
 
 // Why a document is not converted, found before anything is written; each
@@ -155,14 +160,16 @@ Opening openStreamed(OpenedInput &input, const InputRequest &request);
 InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputRequest &request);
 
 // The document of `format`, a kind read as a stream, that `source` gives
-// from its first byte, converted into `sink` with its letters in `letters`.
+// from its first byte, converted into `sink` with its letters in `letters`,
+// its warnings' lines counted as `lines` says.
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters);
+                                       LetterForm letters, LineCount lines);
 
 // Converts the document that `source` gives into `sink`, its letters in
 // `letters`, by the first row that recognises it among those read as a
 // stream in either letter form (an RTF document, else a text): the
-// conversion in process, for the fuzz target and the tests.
+// conversion in process, for the fuzz target and the tests, its warnings'
+// lines counted in the pass.
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters);
 
 // The same for --from-font: the document that `source` gives decoded by the

@@ -1022,7 +1022,9 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
     // Each part is a document of its own to the engine, beginning outside a
     // region; one that ends on a waiting vowel ends with the vowel written.
-    convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form);
+    // Its lines mean nothing to the document's writer: none are counted.
+    convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form, ParagraphEnd::lineEnd,
+                    InputText::asRead, LineCount::notCounted);
     endConvertedText(part->converted, part->text);
     placeText(*part);
     if (part->fault.empty())

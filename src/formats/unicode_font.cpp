@@ -42,11 +42,11 @@ std::ptrdiff_t writeSplicing(void *context, const void *bytes, std::size_t size,
 
 } // namespace
 
-ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format)
+ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LineCount lines)
 {
     Splicing splicing{sink, ahead.fonts, {}, ahead.fonts.header.empty()};
     ConversionResult result =
-        convertStreamedSource(format, documentAgain(ahead), {writeSplicing, &splicing}, LetterForm::unicode);
+        convertStreamedSource(format, documentAgain(ahead), {writeSplicing, &splicing}, LetterForm::unicode, lines);
     std::string reason;
     if (!splicing.through && !writeHeld(splicing, reason) && !result.writeFailed) {
         result.writeFailed = true;

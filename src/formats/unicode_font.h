@@ -13,5 +13,6 @@
 // `sink` with Unicode letters as its kind, `format`, converts (input.h),
 // the font table's entries of the fonts it settled replaced: the
 // conversion's output is held up to the end of the font table, which the
-// converter copies as it is, and written with the entries replaced.
-ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format);
+// converter copies as it is, and written with the entries replaced; the
+// warnings' lines counted as `lines` says.
+ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LineCount lines);

@@ -342,8 +342,10 @@ InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &
     Decoding decoding{startedSource(input), order};
     Encoding encoding{sink, order};
     putCharacter(encoding, 0xFEFF); // the mark
+    // The engine's offsets are of the UTF-8 it reads, not of the file's
+    // bytes: the lines are counted in the pass, whoever could read it again.
     ConversionResult result = convertStreamedSource(windows1252Text, {readDecoding, &decoding},
-                                                    {writeEncoding, &encoding}, LetterForm::unicode);
+                                                    {writeEncoding, &encoding}, LetterForm::unicode, LineCount::inPass);
     std::string reason;
     if (!finishEncoding(encoding, reason) && !result.writeFailed) {
         result.writeFailed = true;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "engine/region_warnings.h"
+#include "engine/stream.h"
 #include "formats/input.h"
 #include "options.h"
 #include "output_file.h"
@@ -28,17 +30,56 @@ Outcome openFailed(const std::string &shownName, const std::string &reason = las
     return {openError, shownName, reason};
 }
 
-// Each warning with the line its region opened on, which the engine counts
-// as it converts, whatever the input is read from, where the kind of
-// document has lines that mean something to its writer (`withLines`).
-std::vector<std::string> warningsOf(const RegionWarnings &warnings, bool withLines)
+// The line of each kept warning, counted in the conversion's pass, or, for
+// a regular file, whose conversion counts nothing, in the file's own bytes
+// read again up to the last warned '|': counting them on the way would cost
+// the conversion of every document, and warnings are rare. Where the file
+// is no longer what was converted (a '|' not where it was, or the file
+// shorter), the lines from there on are not given.
+std::vector<std::int64_t> linesOfWarnings(FileHandle file, const RegionWarnings &warnings)
+{
+    const std::int64_t kept = std::min<std::int64_t>(warnings.count, keptRegionWarnings);
+    std::vector<std::int64_t> lines;
+    if (kept > 0 && warnings.kept[0].line > 0) {
+        for (std::int64_t i = 0; i < kept; ++i)
+            lines.push_back(warnings.kept[i].line);
+        return lines;
+    }
+    // The block holds the file's bytes from `blockAt` on, `filled` of them;
+    // the line ends before `countedTo` are counted.
+    std::vector<unsigned char> block(inputBufferSize);
+    std::int64_t blockAt = 0, filled = 0, countedTo = 0, lineEnds = 0;
+    for (std::int64_t i = 0; i < kept; ++i) {
+        const std::int64_t bar = warnings.kept[i].openedAt;
+        if (bar < countedTo)
+            break;
+        while (bar >= blockAt + filled) {
+            lineEnds += countLineEnds(block.data() + (countedTo - blockAt), block.data() + filled);
+            blockAt += filled;
+            countedTo = blockAt;
+            filled = readBlockAt(file, block.data(), block.size(), blockAt);
+            if (filled <= 0)
+                return lines;
+        }
+        lineEnds += countLineEnds(block.data() + (countedTo - blockAt), block.data() + (bar - blockAt));
+        countedTo = bar;
+        if (block[std::size_t(bar - blockAt)] != '|')
+            break;
+        lines.push_back(lineEnds + 1);
+    }
+    return lines;
+}
+
+// Each warning with the line its region opened on where it is known
+// (`lines`, of the first warnings).
+std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::vector<std::int64_t> &lines)
 {
     std::vector<std::string> texts;
     const std::int64_t kept = std::min<std::int64_t>(warnings.count, keptRegionWarnings);
     for (std::int64_t i = 0; i < kept; ++i) {
-        const RegionWarning &warning = warnings.kept[i];
-        const bool open = warning.kind == RegionWarning::neverClosed;
-        const std::string place = withLines ? " opened on line " + std::to_string(warning.line) : "";
+        const bool open = warnings.kept[i].kind == RegionWarning::neverClosed;
+        const std::string place =
+            std::size_t(i) < lines.size() ? " opened on line " + std::to_string(lines[std::size_t(i)]) : "";
         texts.push_back("a coded region" + place + (open ? " is never closed" : " runs over a paragraph end"));
     }
     if (warnings.count > kept)
@@ -78,7 +119,12 @@ try {
     // What the input is, decided before the output is touched, and, with
     // --from-font or -u --font, its diacritical font: a document that cannot
     // be converted is refused with every file as it was.
-    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont};
+    // A regular file named on the command line can be read again for the
+    // warnings' lines, so its conversion counts none; standard input is
+    // read from where it stands, perhaps a pipe, and they are counted on
+    // the way.
+    const LineCount lines = !fromStandardInput && isRegularFile(input) ? LineCount::notCounted : LineCount::inPass;
+    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont, lines};
     OpenedInput opened;
     const Opening opening = openInput(opened, fileSource(input), input, request);
     if (opening.refusal != Refusal::none) {
@@ -116,7 +162,9 @@ try {
 
     std::vector<std::string> warnings;
     if (result.regionWarnings.count > 0 && result.succeeded())
-        warnings = warningsOf(result.regionWarnings, opened.format->hasLines);
+        warnings = warningsOf(result.regionWarnings, opened.format->hasLines
+                                                         ? linesOfWarnings(input, result.regionWarnings)
+                                                         : std::vector<std::int64_t>{});
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.
