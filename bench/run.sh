@@ -6,6 +6,8 @@
 #
 # Workloads (generated deterministically by bench/generate.cpp):
 #   prose  Windows-1252 prose, a coded region every 30-100 bytes, no backslash
+#   dense  the same with accented letters dense (one byte in 14 above 0x7F, as
+#          in French or Portuguese prose; the prose has one in 20)
 #   rtf    RTF as word processors write it: a backslash about every 10 bytes,
 #          a coded region every 100-200 bytes
 #   doc    one 35 KB RTF document: whole-process cost, start-up included
@@ -20,7 +22,7 @@
 # run, after three warm-up rounds; a ratio is the median of the ratios
 # within each round, which stays comparable when the machine's speed swings.
 # tivlar runs in both output forms: font codes, and `tivlar -u` (Unicode:
-# UTF-8 text for prose, RTF groups for rtf and doc); a line gives the ratio
+# UTF-8 text for prose and dense, RTF groups for rtf and doc); a line gives the ratio
 # of the two, and one the ratio of tivlar to cat. A second table times
 # `tivlar -u` on the three texts in rounds of their own: the prose in
 # Windows-1252, the same prose in UTF-8 and the ASCII text, with the ratio
@@ -56,10 +58,12 @@ c++ -O2 -std=c++20 -o "$work/generate" bench/generate.cpp
 bytes=$((size_mib * 1024 * 1024))
 cut=$((16 * 1024 * 1024))
 "$work/generate" prose "$bytes" > "$work/prose"
+"$work/generate" dense "$bytes" > "$work/dense"
 "$work/generate" rtf "$bytes" > "$work/rtf"
 "$work/generate" rtf 35000 > "$work/doc"
 "$work/generate" prose $((4 * 1024 * 1024)) > "$work/prose-4m"
 "$work/generate" prose "$cut" > "$work/prose-cut"
+"$work/generate" dense "$cut" > "$work/dense-cut"
 "$work/generate" rtf "$cut" > "$work/rtf-cut"
 : > "$work/empty"
 for w in prose prose-cut; do
@@ -78,7 +82,7 @@ peak_kib() { # command... -> peak resident KiB
 declare -A per_byte per_byte_u
 empty_instructions=$(instructions "$work/empty")
 empty_instructions_u=$(instructions -u "$work/empty")
-for w in prose rtf; do
+for w in prose dense rtf; do
   total=$(instructions "$work/$w-cut")
   per_byte[$w]=$(python3 -c "print(f'{($total - $empty_instructions) / $cut:.2f}')")
   total=$(instructions -u "$work/$w-cut")
@@ -93,7 +97,7 @@ per_byte_u[doc]=$(python3 -c "print(f'{($(instructions -u "$work/doc") - $empty_
 
 printf '\n| workload | command | median | MB/s | ratio to tr | peak RSS KiB | instructions/byte |\n'
 printf '|---|---|---|---|---|---|---|\n'
-for w in prose rtf doc; do
+for w in prose dense rtf doc; do
   in=$work/$w
   json=$work/$w.json
   python3 bench/rounds.py "$runs" 3 \
