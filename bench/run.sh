@@ -72,6 +72,9 @@ for w in prose prose-cut; do
 done
 
 instructions() { # [-u] file -> instructions tivlar executes on it
+  # A new output each time: an output that exists is looked at before it is
+  # replaced, which is no part of the conversion measured.
+  rm -f "$work/out-cg"
   valgrind --tool=callgrind --callgrind-out-file=/dev/null "$tivlar" "$@" "$work/out-cg" 2>&1 |
     sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
 }
