@@ -17,6 +17,7 @@
 #include "engine/escape_tables.h"
 #include "formats/from_font.h"
 #include "formats/input.h"
+#include "frontend/output_guard.h"
 #include "output/output_form.h"
 #include "platform/byte_streams.h"
 
@@ -604,6 +605,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const Conversion shifted = convert(prefix + std::string(input));
     if (shifted.output != prefix + run.output || shifted.endedAfterVowel != run.endedAfterVowel)
         fail("the conversion does not depend on where the buffers end");
+
+    // A conversion takes every bar it does not copy as it stands: its
+    // output is never taken for a document still to be converted, which
+    // would refuse converting the input again over it.
+    if (textHoldsCodedRegions(run.output) || textHoldsCodedRegions(convert(input, Output::unicode).output))
+        fail("no output is taken for a document still to be converted");
 
     checkUnicodeOutput(input);
     checkFromFont(input);

@@ -46,6 +46,32 @@ bool countedBar(BarLook &look, char32_t c)
 // The bytes before a bar that copiedBar looks at.
 constexpr std::size_t contextBytes = 3;
 
+// The first bar from `from` on that a conversion takes, judged by the bytes
+// before it back to `begin`; null where there is none before `end`.
+const unsigned char *countedBarIn(const unsigned char *begin, const unsigned char *from, const unsigned char *end)
+{
+    for (auto *bar = static_cast<const unsigned char *>(std::memchr(from, '|', std::size_t(end - from))); bar != nullptr;
+         bar = static_cast<const unsigned char *>(std::memchr(bar + 1, '|', std::size_t(end - bar - 1)))) {
+        const auto before = [begin, bar](std::ptrdiff_t n) { return bar - n >= begin ? char32_t(bar[-n]) : 0; };
+        if (!copiedBar(before(1), before(2), before(3)))
+            return bar;
+    }
+    return nullptr;
+}
+
+bool utf16Mark(const unsigned char *start, std::size_t count)
+{
+    return count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+}
+
+// Whether a unit of UTF-16 text of that order, from its two bytes, is a
+// bar that a conversion takes.
+bool countedUnit(BarLook &look, const unsigned char *unit, bool bigEndian)
+{
+    const char32_t first = unit[0], second = unit[1];
+    return countedBar(look, bigEndian ? first << 8 | second : second << 8 | first);
+}
+
 // Whether the first `size` bytes of the file hold a NUL.
 bool holdsNul(FileHandle file, std::uint64_t size)
 {
@@ -74,13 +100,9 @@ bool barInBytes(FileHandle file)
     std::size_t kept = 0; // bytes of the block before, in front of this one
     std::uint64_t read = 0;
     for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block, blockSize, std::int64_t(read))) > 0;) {
-        const unsigned char *const begin = block - kept, *const end = block + got;
-        for (auto *bar = static_cast<const unsigned char *>(std::memchr(block, '|', std::size_t(got))); bar != nullptr;
-             bar = static_cast<const unsigned char *>(std::memchr(bar + 1, '|', std::size_t(end - bar - 1)))) {
-            const auto before = [begin, bar](std::ptrdiff_t n) { return bar - n >= begin ? char32_t(bar[-n]) : 0; };
-            if (!copiedBar(before(1), before(2), before(3)))
-                return !holdsNul(file, read + std::uint64_t(bar - block));
-        }
+        const unsigned char *const end = block + got;
+        if (const unsigned char *bar = countedBarIn(block - kept, block, end))
+            return !holdsNul(file, read + std::uint64_t(bar - block));
         read += std::uint64_t(got);
         kept = std::min<std::size_t>(contextBytes, std::size_t(got));
         std::memmove(block - kept, end - kept, kept);
@@ -97,11 +119,9 @@ bool barInUtf16(FileHandle file, bool bigEndian)
     std::uint64_t read = 0;
     for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block.get(), blockSize, std::int64_t(read))) > 1;) {
         got &= ~std::ptrdiff_t(1); // a unit cut by the block's end is read again with the next
-        for (std::ptrdiff_t i = 0; i < got; i += 2) {
-            const char32_t first = block[std::size_t(i)], second = block[std::size_t(i) + 1];
-            if (countedBar(look, bigEndian ? first << 8 | second : second << 8 | first))
+        for (std::ptrdiff_t i = 0; i < got; i += 2)
+            if (countedUnit(look, block.get() + i, bigEndian))
                 return true;
-        }
         read += std::uint64_t(got);
     }
     return false;
@@ -197,10 +217,24 @@ bool holdsCodedRegions(const std::string &name)
     std::size_t count = 0;
     for (std::ptrdiff_t got; count < sizeof start && (got = readBlock(file, start + count, sizeof start - count)) > 0;)
         count += std::size_t(got);
-    const bool utf16 = count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
+    const bool utf16 = utf16Mark(start, count);
     const bool holds = isRegularFile(file) && (looksLikeZip(start, count) ? barInOfficeText(file)
                                                : utf16                    ? barInUtf16(file, start[0] == 0xFE)
                                                                           : barInBytes(file));
     closeFile(file);
     return holds;
+}
+
+bool textHoldsCodedRegions(std::string_view text)
+{
+    const auto *const begin = reinterpret_cast<const unsigned char *>(text.data()), *const end = begin + text.size();
+    if (utf16Mark(begin, text.size())) {
+        BarLook look;
+        for (const unsigned char *unit = begin; end - unit >= 2; unit += 2)
+            if (countedUnit(look, unit, begin[0] == 0xFE))
+                return true;
+        return false;
+    }
+    const unsigned char *bar = countedBarIn(begin, begin, end);
+    return bar != nullptr && std::memchr(begin, 0, std::size_t(bar - begin)) == nullptr;
 }

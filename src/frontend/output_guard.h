@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // How much of an existing output is looked at, at most: of an RTF or a
 // text its first bytes, of a Word or LibreOffice document the text parts'
@@ -26,3 +27,8 @@ extern const char *const stillToBeConverted;
 // that cannot be read or is no such document (a damaged archive, a binary
 // file), and for a missing file.
 bool holdsCodedRegions(const std::string &name);
+
+// The same look at an RTF or a text in memory, whole (the fuzz target's:
+// no output of a conversion may be taken for a document still to be
+// converted).
+bool textHoldsCodedRegions(std::string_view text);
