@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "output_guard.h"
+#include "platform/byte_streams.h"
 
 namespace {
 
@@ -49,14 +50,8 @@ bool copyAll(FileHandle from, FileHandle to, unsigned char *block, std::string &
             reason = lastError();
             return false;
         }
-        for (std::ptrdiff_t at = 0; at < got;) {
-            const std::ptrdiff_t written = writeBlock(to, block + at, std::size_t(got - at));
-            if (written < 0) {
-                reason = lastError();
-                return false;
-            }
-            at += written;
-        }
+        if (!writeAll(fileSink(to), block, std::size_t(got), reason))
+            return false;
     }
     return true;
 }

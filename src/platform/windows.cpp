@@ -518,9 +518,20 @@ std::string nameInFolder(const std::string &folder, const std::string &name)
 
 std::ptrdiff_t readBlockAt(FileHandle file, void *buffer, std::size_t size, std::int64_t offset)
 {
-    if (_lseeki64(file, offset, SEEK_SET) < 0)
+    // The runtime has no pread: the file is read where it stands next put
+    // back, for a reader that looks at a regular file's end before reading
+    // it in order.
+    const __int64 next = _lseeki64(file, 0, SEEK_CUR);
+    if (next < 0 || _lseeki64(file, offset, SEEK_SET) < 0) {
+        runtimeCallFailed();
         return -1;
-    return readBlock(file, buffer, size);
+    }
+    const std::ptrdiff_t got = readBlock(file, buffer, size);
+    if (_lseeki64(file, next, SEEK_SET) < 0) {
+        runtimeCallFailed();
+        return -1;
+    }
+    return got;
 }
 
 std::vector<std::string> filesMatching(const char *name)
