@@ -22,22 +22,31 @@ void runTheConverter(void *)
 } // namespace
 
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs,
-                                 InputText text, LineCount lines)
+                                 InputText text, LineCount lines, DevanagariRegions devanagari)
 {
-    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text, lines);
+    return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text, lines, devanagari);
 }
 
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
-                             void *context, ParagraphEnd paragraphs, InputText text, LineCount lines)
+                             void *context, ParagraphEnd paragraphs, InputText text, LineCount lines,
+                             DevanagariRegions devanagari)
 {
     resetConversionState();
     paragraphEnd = paragraphs;
     linesInPass = lines == LineCount::inPass;
+    devanagariRegions = devanagari;
+    // The shortcuts convert a region of letters in the document's own form
+    // before the scan sees it: a Devanagari region is taken a character at
+    // a time.
+    const bool shortcuts = fastPaths;
+    if (devanagari != DevanagariRegions::none)
+        fastPaths = false;
     attachInput(source, text == InputText::utf8);
     attachOutput(sink);
     outputForm = form;
     transform(context);
     finishOutput();
+    fastPaths = shortcuts;
 
     ConversionResult result;
     result.bytesRead = charCount;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "output/devanagari.h"
 #include "output/output_form.h"
 #include "region_warnings.h"
 #include "platform/byte_streams.h"
@@ -37,9 +38,13 @@ struct ConversionResult {
 // `lines` says whether the warnings' lines are counted in the pass, or left
 // to the caller, who can read the input again (region_warnings.h).
 enum class InputText { asRead, utf8 };
+// `devanagari` says which coded regions are written in Devanagari (in a
+// text converted to UTF-8 text only); without the shortcuts, which write
+// regions of letters at a held position in the form of the document.
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form,
                                  ParagraphEnd paragraphs = ParagraphEnd::lineEnd, InputText text = InputText::asRead,
-                                 LineCount lines = LineCount::inPass);
+                                 LineCount lines = LineCount::inPass,
+                                 DevanagariRegions devanagari = DevanagariRegions::none);
 
 // The same frame for a transform of the input side that reads the
 // engine's input stream and writes its output stream itself, the
@@ -50,7 +55,8 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 // looked at the input's first bytes.
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
                              void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd,
-                             InputText text = InputText::asRead, LineCount lines = LineCount::inPass);
+                             InputText text = InputText::asRead, LineCount lines = LineCount::inPass,
+                             DevanagariRegions devanagari = DevanagariRegions::none);
 
 // Turns the shortcuts (the plain-copy and region-letter loops) on or off
 // for the conversions that follow; on until turned off. With them off the

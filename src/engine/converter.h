@@ -64,6 +64,12 @@ private:
 // written through `converter`).
 void handleBackslash(Converter &converter);
 
+// A Devanagari region: opened just after its '|' where the conversion
+// writes it in Devanagari, and ended as it closes or the input ends
+// (scan.cpp).
+void openDevanagariRegion();
+void closeDevanagariRegion();
+
 // Whether '"' followed by `after` makes a sequence, and writing it: for a
 // curly double quote, which stands for '"' before such a letter only.
 bool startsQuoteSequence(CharValue after);

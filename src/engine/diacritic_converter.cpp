@@ -218,9 +218,11 @@ namespace {
 template <OutputForm form>
 void convertLetters()
 {
-    if (!fastPaths)
+    if (!fastPaths || form == OutputForm::devanagariText)
         return;
-    if constexpr (form != OutputForm::rtfGroups) {
+    if constexpr (form == OutputForm::devanagariText) {
+        // No shortcut: each character goes to the Devanagari writer.
+    } else if constexpr (form != OutputForm::rtfGroups) {
         reserveRun<form>(0);
         const RegionPosition stop = convertLettersTo<form>({inputStream.next, outputStream.next});
         inputStream.next = stop.in;
@@ -296,6 +298,11 @@ void DiacriticConverter::convertRegion()
         break;
     case OutputForm::rtfGroups:
         convertRegionIn<OutputForm::rtfGroups>();
+        break;
+    case OutputForm::devanagariText:
+        convertRegionIn<OutputForm::devanagariText>();
+        if (!codedRegion)
+            closeDevanagariRegion();
         break;
     }
 }

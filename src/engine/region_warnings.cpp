@@ -145,7 +145,9 @@ std::int64_t lineOfOpenRegion()
 void warn(RegionWarning::Kind kind)
 {
     if (regionWarnings.count < std::int64_t(keptRegionWarnings))
-        regionWarnings.kept[regionWarnings.count] = {kind, regionOpenedAt, lineOfOpenRegion()};
+        regionWarnings.kept[regionWarnings.count] = {kind, regionOpenedAt, lineOfOpenRegion(), {}, 0};
+    else if (kind == RegionWarning::lettersWithoutDevanagari)
+        ++regionWarnings.formlessLeftOut;
     ++regionWarnings.count;
 }
 
@@ -238,6 +240,17 @@ void noteParagraphEndInRegion()
         return;
     warnedRegionAt = regionOpenedAt;
     warn(RegionWarning::runsOverParagraphEnd);
+}
+
+void noteLettersWithoutDevanagari()
+{
+    const std::int64_t at = regionWarnings.count;
+    warn(RegionWarning::lettersWithoutDevanagari);
+    if (at >= std::int64_t(keptRegionWarnings))
+        return;
+    RegionWarning &warning = regionWarnings.kept[at];
+    std::copy_n(devanagariSyllable.formless, devanagariSyllable.formlessCount, warning.letters);
+    warning.letterCount = devanagariSyllable.formlessCount;
 }
 
 // A region warned of for a paragraph end is the last warning; that it is

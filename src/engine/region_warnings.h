@@ -6,17 +6,22 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "output/devanagari.h"
+
 // What ends a paragraph in the document: a line end in text, \par in RTF.
 enum class ParagraphEnd { lineEnd, rtfPar };
 
 struct RegionWarning {
-    enum Kind { runsOverParagraphEnd, neverClosed } kind;
+    enum Kind { runsOverParagraphEnd, neverClosed, lettersWithoutDevanagari } kind;
     // The offset in the engine's input of the '|' that opened the region:
     // the document's own offset of it where the engine reads the document's
     // bytes, a text read as UTF-8 too (its decoding never moves a '|' that
     // opens a region before it opens, with the shortcuts on).
     std::int64_t openedAt;
     std::int64_t line; // the line of the engine's input it is on, from 1; 0 where the lines are not counted
+    // A Devanagari region's letters without a Devanagari form, as typed, the first few.
+    char32_t letters[keptFormlessLetters];
+    std::uint8_t letterCount;
 };
 
 // The first few warnings of a conversion, and how many there were in all.
@@ -24,6 +29,7 @@ inline constexpr std::size_t keptRegionWarnings = 3;
 struct RegionWarnings {
     RegionWarning kept[keptRegionWarnings];
     std::int64_t count = 0;
+    std::int64_t formlessLeftOut = 0; // of those past the kept ones, the warnings of letters without a Devanagari form
 };
 
 // The lines of the engine's input, for the warnings: each warning names
@@ -65,3 +71,6 @@ void noteParagraphEndInRegion();
 // the region's warning of a paragraph end if it had one. Each region is
 // warned of once, so the warnings come in the order of the input.
 void noteRegionLeftOpen();
+// The Devanagari region that ends had letters without a Devanagari form
+// (output/devanagari.h): a warning naming them.
+void noteLettersWithoutDevanagari();

@@ -244,6 +244,8 @@ void scan(Converter &converter)
             converter.convertRegion();
         else if (opensRegion(current)) {
             openRegionAt(inputStream.next - 1);
+            if (devanagariRegions != DevanagariRegions::none) [[unlikely]]
+                openDevanagariRegion();
             if constexpr (ownBytes)
                 decodeRegionOnward();
         } else
@@ -286,6 +288,9 @@ void scanCopyingPlainText(Converter &converter)
     case OutputForm::rtfGroups:
         scan<copyPlainTextWith<escapePairsAsRead>>(converter);
         break;
+    case OutputForm::devanagariText: // a region's form, never a document's
+        scan<copyByteAlone>(converter);
+        break;
     }
 }
 
@@ -300,6 +305,35 @@ void Converter::run()
         scanByteByByte(*this);
     scanEnd = clockMs();
     noteRegionLeftOpen();
+    closeDevanagariRegion();
+}
+
+// The region just opened is written in Devanagari where the conversion
+// asks it: every region, or one marked by a leading '=', which is dropped
+// in both.
+void openDevanagariRegion()
+{
+    const bool marked = peekChar(0) == '=';
+    if (!marked && devanagariRegions == DevanagariRegions::marked)
+        return;
+    if (marked)
+        skipChars(1);
+    devanagariSyllable = {};
+    formOutsideDevanagari = outputForm;
+    outputForm = OutputForm::devanagariText;
+}
+
+// A region ends, closed or at the end of the input: a Devanagari one
+// writes what its writer holds and is warned of for its letters without a
+// Devanagari form.
+void closeDevanagariRegion()
+{
+    if (outputForm != OutputForm::devanagariText)
+        return;
+    endDevanagari(outputStream, roomForTheRest());
+    if (devanagariSyllable.formlessCount > 0)
+        noteLettersWithoutDevanagari();
+    outputForm = formOutsideDevanagari;
 }
 
 // The same for dispatchMark. The scan loop has the body inlined, since it

@@ -30,6 +30,9 @@ std::int64_t regionOpenedLine;
 std::int64_t regionLineOf;
 
 OpaqueCharacters opaqueCharacters;
+DevanagariSyllable devanagariSyllable;
+DevanagariRegions devanagariRegions;
+OutputForm formOutsideDevanagari;
 // Its bytes mean nothing once the queue is empty, as it is at the start.
 unsigned char opaqueStorage[opaqueStorageSize];
 
@@ -59,6 +62,9 @@ void resetConversionState()
     regionLineOf = -1;
     opaqueCharacters = {nullptr, nullptr};
     outputForm = OutputForm::fontCodes;
+    devanagariSyllable = {};
+    devanagariRegions = DevanagariRegions::none;
+    formOutsideDevanagari = OutputForm::fontCodes;
 }
 
 std::int64_t clockMs()

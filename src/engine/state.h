@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "char_value.h"
+#include "output/devanagari.h"
 #include "output/opaque_characters.h"
 #include "output/output_form.h"
 #include "region_warnings.h"
@@ -62,7 +63,13 @@ extern unsigned char opaqueStorage[opaqueStorageSize]; // written by queueOpaque
 // process, not of one conversion: set by useFastPaths, kept across resets.
 extern bool fastPaths;
 
-extern OutputForm outputForm; // how target codes and copied bytes are written: set by convertDocument, read by src/output/
+extern OutputForm outputForm; // how target codes and copied bytes are written: set by convertDocument and for a Devanagari region by openDevanagariRegion, read by src/output/
+extern DevanagariRegions devanagariRegions; // which regions are written in Devanagari: set by convertWith
+extern OutputForm formOutsideDevanagari;    // the form to go back to when a Devanagari region ends: openDevanagariRegion
+
+// What the Devanagari writer holds, declared where its writer in
+// src/output/ reads it (output/devanagari.h) and defined here:
+//   DevanagariSyllable devanagariSyllable; // emptied by openDevanagariRegion, written by writeDevanagari
 
 // Puts every variable above to its value at the start of a conversion:
 // convertDocument calls it first, so that one process converts any number

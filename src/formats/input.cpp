@@ -123,6 +123,12 @@ ByteSource startedSource(OpenedInput &input)
     return {readStartThenRest, &input.start};
 }
 
+Opening refuseDevanagari()
+{
+    return {Refusal::document, "Devanagari output is not yet written into RTF, Word or LibreOffice documents: "
+                               "convert a text, or use -u"};
+}
+
 Opening openStreamed(OpenedInput &input, const InputRequest &request)
 {
     if (request.fromFont == nullptr)
@@ -141,7 +147,9 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 {
     const InputFormat &format = *input.format;
     if (request.fromFont == nullptr)
-        return {convertStreamedSource(format, startedSource(input), sink, request.letters, request.lines), {}, {}};
+        return {convertStreamedSource(format, startedSource(input), sink, request.letters, request.lines,
+                                      request.devanagari),
+                {}, {}};
     if (request.letters == LetterForm::unicode)
         return {convertReplacingFont(input.ahead, sink, format, request.lines), {}, input.ahead.fonts.notes};
     FromFontOutcome fonts;
@@ -152,20 +160,26 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 }
 
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters, LineCount lines)
+                                       LetterForm letters, LineCount lines, DevanagariRegions devanagari)
 {
     const StreamForms &forms = *format.streamed;
+    // A Devanagari conversion reads a character at a time, without the
+    // shortcuts under which a region's '|' keeps the document's own offset
+    // for a file read again: its lines are counted in the pass.
+    if (devanagari != DevanagariRegions::none)
+        return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText, LineCount::inPass,
+                               devanagari);
     if (letters == LetterForm::fontCodes)
         return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs, InputText::asRead, lines);
     return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText, lines);
 }
 
-ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters)
+ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters, DevanagariRegions devanagari)
 {
     StartThenRest input{source, {}, 0, 0, false, false, {}};
     readStart(input);
     const InputFormat &format = streamedFormatOf(input, &InputFormat::streamed);
-    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters, LineCount::inPass);
+    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters, LineCount::inPass, devanagari);
 }
 
 ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,

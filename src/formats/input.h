@@ -51,7 +51,12 @@ struct InputRequest {
     // file). A row whose engine does not read the document's own bytes
     // (UTF-16) counts them in the pass either way.
     LineCount lines = LineCount::inPass;
+    // --devanagari: which coded regions are written in Devanagari. Only a
+    // text takes it for now (written as with Unicode letters); the other
+    // rows refuse it.
+    DevanagariRegions devanagari = DevanagariRegions::none;
 };
+
 
 // Why a document is not converted, found before anything is written; each
 // has its own message.
@@ -66,6 +71,9 @@ struct Opening {
     Refusal refusal = Refusal::none;
     std::string reason;
 };
+
+// The refusal of the rows that do not write Devanagari yet.
+Opening refuseDevanagari();
 
 // How the engine converts a kind read as a stream: in the font's codes its
 // bytes as they are; in Unicode letters in `unicode`, read as `unicodeText`
@@ -161,16 +169,19 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 
 // The document of `format`, a kind read as a stream, that `source` gives
 // from its first byte, converted into `sink` with its letters in `letters`,
-// its warnings' lines counted as `lines` says.
+// its warnings' lines counted as `lines` says. `devanagari` asks for
+// Devanagari regions, which are written in the kind's Unicode form.
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters, LineCount lines);
+                                       LetterForm letters, LineCount lines,
+                                       DevanagariRegions devanagari = DevanagariRegions::none);
 
 // Converts the document that `source` gives into `sink`, its letters in
 // `letters`, by the first row that recognises it among those read as a
 // stream in either letter form (an RTF document, else a text): the
 // conversion in process, for the fuzz target and the tests, its warnings'
 // lines counted in the pass.
-ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters);
+ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters,
+                              DevanagariRegions devanagari = DevanagariRegions::none);
 
 // The same for --from-font: the document that `source` gives decoded by the
 // first row that recognises it among those that have a decoder.

@@ -33,6 +33,8 @@ std::string readWhole(OpenedInput &input, std::string &whole)
 
 Opening openArchive(OpenedInput &input, const InputRequest &request)
 {
+    if (request.devanagari != DevanagariRegions::none)
+        return refuseDevanagari();
     OfficeArchive &archive = input.archive;
     if (input.file != noFile && regularFileSize(input.file, archive.size)) {
         archive.file = input.file;

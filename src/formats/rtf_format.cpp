@@ -10,6 +10,13 @@ bool beginsAsRtf(const unsigned char *start, std::size_t count)
     return beginsWith(start, count, "{\\rtf");
 }
 
+Opening openRtf(OpenedInput &input, const InputRequest &request)
+{
+    if (request.devanagari != DevanagariRegions::none)
+        return refuseDevanagari();
+    return openStreamed(input, request);
+}
+
 constexpr StreamForms rtfForms = {OutputForm::rtfGroups, InputText::asRead, ParagraphEnd::rtfPar};
 
 } // namespace
@@ -18,7 +25,7 @@ extern const InputFormat rtfDocument = {
     .name = "RTF",
     .recognises = beginsAsRtf,
     .recognisesEnd = nullptr,
-    .open = openStreamed,
+    .open = openRtf,
     .convert = convertStreamed,
     .streamed = &rtfForms,
     .decodeFont = decodeFontRtf,

@@ -328,7 +328,7 @@ bool beginsWithMark(const unsigned char *start, std::size_t count)
 
 Opening openUtf16(OpenedInput &, const InputRequest &request)
 {
-    if (request.letters == LetterForm::unicode)
+    if (request.letters == LetterForm::unicode || request.devanagari != DevanagariRegions::none)
         return {}; // -u --font too: a text has no font table
     if (request.fromFont != nullptr)
         return {Refusal::document, "a UTF-16 text has no font codes to decode: save it as ANSI (Windows-1252) "
@@ -336,7 +336,7 @@ Opening openUtf16(OpenedInput &, const InputRequest &request)
     return {Refusal::document, "a UTF-16 text has no font codes: convert it with -u, or save it as UTF-8 or ANSI"};
 }
 
-InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &)
+InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &request)
 {
     const ByteOrder order = input.start.start[0] == 0xFF ? ByteOrder::littleEndian : ByteOrder::bigEndian;
     Decoding decoding{startedSource(input), order};
@@ -345,7 +345,8 @@ InputResult convertUtf16(OpenedInput &input, ByteSink sink, const InputRequest &
     // The engine's offsets are of the UTF-8 it reads, not of the file's
     // bytes: the lines are counted in the pass, whoever could read it again.
     ConversionResult result = convertStreamedSource(windows1252Text, {readDecoding, &decoding},
-                                                    {writeEncoding, &encoding}, LetterForm::unicode, LineCount::inPass);
+                                                    {writeEncoding, &encoding}, LetterForm::unicode, LineCount::inPass,
+                                                    request.devanagari);
     std::string reason;
     if (!finishEncoding(encoding, reason) && !result.writeFailed) {
         result.writeFailed = true;

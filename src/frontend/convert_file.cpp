@@ -6,6 +6,7 @@
 #include "engine/region_warnings.h"
 #include "engine/stream.h"
 #include "formats/input.h"
+#include "output/utf8.h"
 #include "options.h"
 #include "output_file.h"
 #include "platform/byte_streams.h"
@@ -70,6 +71,19 @@ std::vector<std::int64_t> linesOfWarnings(FileHandle file, const RegionWarnings 
     return lines;
 }
 
+// The letters of a warning of letters without a Devanagari form, each
+// after a space, in UTF-8 as the messages are.
+std::string lettersOf(const RegionWarning &warning)
+{
+    std::string letters;
+    for (std::size_t i = 0; i < warning.letterCount; ++i) {
+        char bytes[longestUtf8Sequence];
+        letters += ' ';
+        letters.append(bytes, encodeUtf8(warning.letters[i], bytes));
+    }
+    return letters;
+}
+
 // Each warning with the line its region opened on where it is known
 // (`lines`, of the first warnings).
 std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::vector<std::int64_t> &lines)
@@ -77,13 +91,22 @@ std::vector<std::string> warningsOf(const RegionWarnings &warnings, const std::v
     std::vector<std::string> texts;
     const std::int64_t kept = std::min<std::int64_t>(warnings.count, keptRegionWarnings);
     for (std::int64_t i = 0; i < kept; ++i) {
-        const bool open = warnings.kept[i].kind == RegionWarning::neverClosed;
+        const RegionWarning &warning = warnings.kept[i];
+        const bool open = warning.kind == RegionWarning::neverClosed;
         const std::string place =
             std::size_t(i) < lines.size() ? " opened on line " + std::to_string(lines[std::size_t(i)]) : "";
-        texts.push_back("a coded region" + place + (open ? " is never closed" : " runs over a paragraph end"));
+        if (warning.kind == RegionWarning::lettersWithoutDevanagari)
+            texts.push_back("a Devanagari region" + place + " has letters without a Devanagari form:" +
+                            lettersOf(warning));
+        else
+            texts.push_back("a coded region" + place + (open ? " is never closed" : " runs over a paragraph end"));
     }
-    if (warnings.count > kept)
-        texts.push_back(std::to_string(warnings.count - kept) + " more coded regions whose bars do not pair up");
+    const std::int64_t bars = warnings.count - kept - warnings.formlessLeftOut;
+    if (bars > 0)
+        texts.push_back(std::to_string(bars) + " more coded regions whose bars do not pair up");
+    if (warnings.formlessLeftOut > 0)
+        texts.push_back(std::to_string(warnings.formlessLeftOut) +
+                        " more Devanagari regions with letters without a Devanagari form");
     return texts;
 }
 
@@ -108,6 +131,7 @@ void printWarnings(const std::string &shownInput, const Outcome &outcome)
 
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
+                    DevanagariRegions devanagari,
                     const FromFontRequest *fromFont)
 try {
     // The output is created or emptied only once the input is known to be
@@ -124,7 +148,7 @@ try {
     // read from where it stands, perhaps a pipe, and they are counted on
     // the way.
     const LineCount lines = !fromStandardInput && isRegularFile(input) ? LineCount::notCounted : LineCount::inPass;
-    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont, lines};
+    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont, lines, devanagari};
     OpenedInput opened;
     const Opening opening = openInput(opened, fileSource(input), input, request);
     if (opening.refusal != Refusal::none) {

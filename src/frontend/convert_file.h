@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "formats/from_font.h"
+#include "output/devanagari.h"
 
 // The messages of a conversion that failed.
 extern const char *const openError;
@@ -39,6 +40,7 @@ struct Outcome {
 // the document is complete.
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
+                    DevanagariRegions devanagari,
                     const FromFontRequest *fromFont = nullptr);
 
 // Each warning of `outcome` on a line of standard error, naming the file.

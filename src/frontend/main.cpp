@@ -67,6 +67,12 @@ int refuseCommandLine(const CommandLine &line)
         complain("\n\aError: --from-font and -u cannot be given together: one direction at a time.\n");
         return 1;
     }
+    if (line.devanagari != DevanagariRegions::none && (line.fromFont || line.fontOptions)) {
+        printHelp();
+        complain("\n\aError: --devanagari cannot be given with --from-font, --font or --unicode-font: it writes "
+                 "the coded regions, which those leave alone or keep in their font.\n");
+        return 1;
+    }
     if (line.fontOptions && !line.fromFont && !line.unicode) {
         printHelp();
         complain("\n\aError: --font and --unicode-font go with --from-font or -u.\n");
@@ -144,7 +150,7 @@ int main(int argc, char **argv)
     }
 
     const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode,
-                                        line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
+                                        line.devanagari, line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
     if (outcome.message != nullptr) {
         complain(outcome.message);
         explain(outcome.name.c_str(), outcome.reason.c_str());

@@ -65,6 +65,10 @@ bool takeOption(CommandLine &line, int argc, char **argv, int &at)
         line.unicode = true;
     } else if (std::strcmp(word, "--from-font") == 0) {
         line.fromFont = true;
+    } else if (std::strcmp(word, "--devanagari") == 0) {
+        line.devanagari = DevanagariRegions::every;
+    } else if (std::strcmp(word, "--devanagari=marked") == 0) {
+        line.devanagari = DevanagariRegions::marked;
     } else if (const char *font = fontNameOf("--font", line, argc, argv, at)) {
         line.fromFontRequest.fonts.emplace_back(font);
     } else if (const char *unicodeFont = fontNameOf("--unicode-font", line, argc, argv, at)) {

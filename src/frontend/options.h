@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "formats/from_font.h"
+#include "output/devanagari.h"
 
 // A file name that stands for a standard stream: standard input as the
 // input, standard output as the output.
@@ -16,6 +17,7 @@ struct CommandLine {
     bool help = false;                   // -h, --help: the help text, nothing else
     bool version = false;                // -V, --version: the version line, nothing else
     bool fromFont = false;               // --from-font: the font's codes decoded back to Unicode
+    DevanagariRegions devanagari = DevanagariRegions::none; // --devanagari, --devanagari=marked
     FromFontRequest fromFontRequest;     // --font NAME (each time given) and --unicode-font NAME
     bool fontOptions = false;            // --font or --unicode-font was given
     const char *namelessOption = nullptr; // --font or --unicode-font given last, without its name

@@ -122,7 +122,7 @@ int convertIntoFolder(const CommandLine &line)
     for (std::size_t i = 0; i < files.size(); ++i) {
         const char *file = files[i];
         const Outcome outcome =
-            convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode,
+            convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode, line.devanagari,
                         line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
         if (outcome.message != nullptr) {
             ++failed;

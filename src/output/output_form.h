@@ -10,6 +10,7 @@ enum class OutputForm : std::uint8_t {
     fontCodes, // each target code as the font's byte, every copied byte as read
     utf8Text,  // each target code as its letter in UTF-8, every copied byte decoded from Windows-1252 (opaque_characters.h)
     rtfGroups, // each target code as an RTF group {\uc1\uN?}, every copied byte as read
+    devanagariText, // a region of UTF-8 text written in Devanagari: its letters and copied characters through devanagari.h
 };
 
 // The most bytes one input byte can become. In font codes nothing grows.
@@ -19,6 +20,11 @@ enum class OutputForm : std::uint8_t {
 // thirteen bytes, {\uc1\u7789?}; copied bytes stay as they are.
 inline constexpr std::size_t utf8LetterLongest = 3;
 inline constexpr std::size_t rtfGroupLongest = 13;
+// In Devanagari a letter typed as one byte becomes at most a consonant and
+// its virama, six bytes; one typed as two (.k) a consonant, its nukta and
+// the virama, nine. Every write of it makes room for itself (devanagari.h),
+// one region at a time; the form is never a document's own.
+inline constexpr std::size_t devanagariLongest = 6;
 
 constexpr std::size_t outputGrowth(OutputForm form)
 {
@@ -29,6 +35,8 @@ constexpr std::size_t outputGrowth(OutputForm form)
         return utf8LetterLongest;
     case OutputForm::rtfGroups:
         return rtfGroupLongest;
+    case OutputForm::devanagariText:
+        return devanagariLongest;
     }
     return rtfGroupLongest;
 }
@@ -56,6 +64,8 @@ constexpr std::size_t runGrowth(OutputForm form)
         return utf8CharacterLongest;
     case OutputForm::rtfGroups:
         return 1;
+    case OutputForm::devanagariText:
+        return 1; // no run is written at a held position in it
     }
     return utf8CharacterLongest;
 }

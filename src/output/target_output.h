@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "devanagari.h"
 #include "opaque_characters.h"
 #include "output_form.h"
 #include "output_stream.h"
@@ -86,6 +87,11 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
     return out + 1;
 }
 
+// A copied byte of a Devanagari region: the character it was read as (a
+// Windows-1252 byte, or a queued character without one) handed to the
+// Devanagari writer (unicode_letters.cpp, beside the letters' writer).
+void writeDevanagariByte(OutputStream &stream, unsigned char byte, std::size_t rest);
+
 // A byte of the input that is written as it is: in UTF-8 text output
 // decoded from Windows-1252 (a character without a Windows-1252 byte as it
 // was read), otherwise as read. ASCII is the same in every
@@ -97,6 +103,10 @@ inline OutputByte *putTargetCode(OutputByte *out, unsigned char code)
 // bytes and for that, `rest`, first.
 inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte, std::size_t rest)
 {
+    if (form == OutputForm::devanagariText) [[unlikely]] {
+        writeDevanagariByte(stream, byte, rest);
+        return;
+    }
     if (!copiedAsRead(form, byte)) {
         reserveOutput(stream, sizeof(Utf8Bytes) + rest);
         stream.next = putCopiedByte<OutputForm::utf8Text>(stream.next, byte);
@@ -105,7 +115,8 @@ inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char
     *stream.next++ = static_cast<OutputByte>(byte);
 }
 
-// The letter of a target code in a Unicode form: UTF-8, or an RTF group
+// The letter of a target code in a Unicode form: UTF-8, an RTF group, or
+// in a Devanagari region the letter handed to its writer
 // (unicode_letters.cpp, beside the table of letters).
 void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest);
 

@@ -4,9 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "devanagari.h"
+#include "opaque_characters.h"
 #include "output_stream.h"
 #include "target_output.h"
 #include "unicode_letters.h"
+#include "utf8.h"
+#include "windows_1252.h"
 
 namespace {
 
@@ -43,8 +47,23 @@ void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char cod
         stream.next = putTargetCode<OutputForm::utf8Text>(stream.next, code);
         return;
     }
+    if (form == OutputForm::devanagariText) {
+        writeDevanagari(stream, codePointOf[code], rest);
+        return;
+    }
     const RtfGroup &group = rtfLetters[code];
     reserveOutput(stream, sizeof group.bytes + rest);
     std::memcpy(stream.next, group.bytes, sizeof group.bytes);
     stream.next += group.length;
+}
+
+void writeDevanagariByte(OutputStream &stream, unsigned char byte, std::size_t rest)
+{
+    char32_t c = decodeWindows1252(byte);
+    if (byte == opaqueByte && opaqueCharacters.next != opaqueCharacters.end) {
+        const std::size_t length = utf8Leads[*opaqueCharacters.next].length;
+        c = utf8CodePoint(opaqueCharacters.next, length);
+        opaqueCharacters.next += length;
+    }
+    writeDevanagari(stream, c, rest);
 }

@@ -1,0 +1,264 @@
+// The Devanagari writer and its table of letters.
+#include "devanagari.h"
+
+#include <cstring>
+
+#include "utf8.h"
+
+// What a row's transliteration stands for.
+enum class DevanagariKind : std::uint8_t {
+    vowel,     // its letter at a word's start, after a vowel, ṃ, ḥ or an avagraha; its sign after a consonant
+    consonant, // its letter, then the virama unless a vowel follows
+    nukta,     // a consonant written as its letter and the nukta (normalisation form C keeps them apart)
+    sign,      // ṃ, ḥ, the avagraha: its letter, after the virama of a consonant before it
+};
+
+struct DevanagariRow {
+    char32_t first, second; // the transliteration, small letters: one, or two (second 0 for one)
+    char32_t letter;        // the Devanagari letter
+    char32_t vowelSign;     // a vowel's sign after a consonant; 0 for a, which the consonant holds
+    DevanagariKind kind;
+};
+
+namespace {
+
+using enum DevanagariKind;
+
+// Transliteration -> Devanagari, one row per letter, as the manual's table
+// lists them. ē and ō are e and o, ṁ is ṃ, and the curly apostrophes that
+// autocorrect makes of ' are the avagraha too.
+constexpr DevanagariRow rows[] = {
+    {U'a', U'\0', 0x0905, 0x0000, vowel},       // अ
+    {U'ā', U'\0', 0x0906, 0x093E, vowel},       // आ ा
+    {U'i', U'\0', 0x0907, 0x093F, vowel},       // इ ि
+    {U'ī', U'\0', 0x0908, 0x0940, vowel},       // ई ी
+    {U'u', U'\0', 0x0909, 0x0941, vowel},       // उ ु
+    {U'ū', U'\0', 0x090A, 0x0942, vowel},       // ऊ ू
+    {U'ṛ', U'\0', 0x090B, 0x0943, vowel},       // ऋ ृ
+    {U'ṝ', U'\0', 0x0960, 0x0944, vowel},       // ॠ ॄ
+    {U'ḷ', U'\0', 0x090C, 0x0962, vowel},       // ऌ ॢ
+    {U'ḹ', U'\0', 0x0961, 0x0963, vowel},       // ॡ ॣ
+    {U'e', U'\0', 0x090F, 0x0947, vowel},       // ए े
+    {U'ē', U'\0', 0x090F, 0x0947, vowel},       // ए े
+    {U'a', U'i', 0x0910, 0x0948, vowel},        // ऐ ै
+    {U'o', U'\0', 0x0913, 0x094B, vowel},       // ओ ो
+    {U'ō', U'\0', 0x0913, 0x094B, vowel},       // ओ ो
+    {U'a', U'u', 0x0914, 0x094C, vowel},        // औ ौ
+    {U'k', U'\0', 0x0915, 0, consonant},        // क
+    {U'k', U'h', 0x0916, 0, consonant},         // ख
+    {U'g', U'\0', 0x0917, 0, consonant},        // ग
+    {U'g', U'h', 0x0918, 0, consonant},         // घ
+    {U'ṅ', U'\0', 0x0919, 0, consonant},        // ङ
+    {U'c', U'\0', 0x091A, 0, consonant},        // च
+    {U'c', U'h', 0x091B, 0, consonant},         // छ
+    {U'j', U'\0', 0x091C, 0, consonant},        // ज
+    {U'j', U'h', 0x091D, 0, consonant},         // झ
+    {U'ñ', U'\0', 0x091E, 0, consonant},        // ञ
+    {U'ṭ', U'\0', 0x091F, 0, consonant},        // ट
+    {U'ṭ', U'h', 0x0920, 0, consonant},         // ठ
+    {U'ḍ', U'\0', 0x0921, 0, consonant},        // ड
+    {U'ḍ', U'h', 0x0922, 0, consonant},         // ढ
+    {U'ṇ', U'\0', 0x0923, 0, consonant},        // ण
+    {U't', U'\0', 0x0924, 0, consonant},        // त
+    {U't', U'h', 0x0925, 0, consonant},         // थ
+    {U'd', U'\0', 0x0926, 0, consonant},        // द
+    {U'd', U'h', 0x0927, 0, consonant},         // ध
+    {U'n', U'\0', 0x0928, 0, consonant},        // न
+    {U'p', U'\0', 0x092A, 0, consonant},        // प
+    {U'p', U'h', 0x092B, 0, consonant},         // फ
+    {U'b', U'\0', 0x092C, 0, consonant},        // ब
+    {U'b', U'h', 0x092D, 0, consonant},         // भ
+    {U'm', U'\0', 0x092E, 0, consonant},        // म
+    {U'y', U'\0', 0x092F, 0, consonant},        // य
+    {U'r', U'\0', 0x0930, 0, consonant},        // र
+    {U'l', U'\0', 0x0932, 0, consonant},        // ल
+    {U'v', U'\0', 0x0935, 0, consonant},        // व
+    {U'ś', U'\0', 0x0936, 0, consonant},        // श
+    {U'ṣ', U'\0', 0x0937, 0, consonant},        // ष
+    {U's', U'\0', 0x0938, 0, consonant},        // स
+    {U'h', U'\0', 0x0939, 0, consonant},        // ह
+    {U'ḻ', U'\0', 0x0934, 0, consonant},        // ऴ
+    {U'ṉ', U'\0', 0x0929, 0, consonant},        // ऩ
+    {U'ṟ', U'\0', 0x0931, 0, consonant},        // ऱ
+    {U'ḳ', U'\0', 0x0915, 0, nukta},            // क़
+    {U'ġ', U'\0', 0x0917, 0, nukta},            // ग़
+    {U'ṃ', U'\0', 0x0902, 0, sign},             // ं
+    {U'ṁ', U'\0', 0x0902, 0, sign},             // ं
+    {U'ḥ', U'\0', 0x0903, 0, sign},             // ः
+    {U'\'', U'\0', 0x093D, 0, sign},            // ऽ
+    {U'’', U'\0', 0x093D, 0, sign},             // ऽ
+    {U'‘', U'\0', 0x093D, 0, sign},             // ऽ
+};
+
+constexpr char32_t virama = 0x094D, nuktaSign = 0x093C;
+constexpr char32_t danda = 0x0964, doubleDanda = 0x0965, digitZero = 0x0966;
+
+// The row of the transliteration (first, second): one letter where
+// `second` is 0, the two-letter one that `first` begins otherwise; null
+// where there is none.
+const DevanagariRow *rowOf(char32_t first, char32_t second)
+{
+    for (const DevanagariRow &row : rows)
+        if (row.first == first && row.second == second)
+            return &row;
+    return nullptr;
+}
+
+// The small letter of a capital of the transliteration and of ASCII, for
+// the look-up only: a letter without a row is written as typed. Latin-1's
+// capitals lie 32 below their small letters, the transliteration's
+// capitals in Latin Extended-A and Additional one below (a capital
+// wrongly paired there finds no row).
+constexpr char32_t smallLetterOf(char32_t c)
+{
+    if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+        return c + 32;
+    if (((c >= 0x0100 && c <= 0x017F) || (c >= 0x1E00 && c <= 0x1EFF)) && c % 2 == 0)
+        return c + 1;
+    return c;
+}
+
+// Whether `c`, which has no row, is a letter (of another script, or one
+// Devanagari has none for: f q w x z, accented Latin letters) rather than
+// a space, a digit, punctuation or a symbol: a letter is warned of. Only
+// the blocks that hold no letters are told apart; Devanagari typed
+// directly is its own form.
+constexpr bool isLetterWithoutForm(char32_t c)
+{
+    if (c < 0x80)
+        return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if (c < 0xC0 || c == 0xD7 || c == 0xF7)
+        return false;
+    if (c >= 0x0900 && c <= 0x097F)
+        return false;
+    if ((c >= 0x2000 && c <= 0x2BFF) || (c >= 0x3000 && c <= 0x303F) || (c >= 0xFE00 && c <= 0xFFFF))
+        return false;
+    return c < 0x1F000;
+}
+
+// Each write makes room for its few characters, and for the room kept.
+void put(OutputStream &stream, std::size_t rest, char32_t first, char32_t second = 0)
+{
+    reserveOutput(stream, 2 * longestUtf8Sequence + rest);
+    auto *out = reinterpret_cast<unsigned char *>(stream.next);
+    out = encodeUtf8(first, out);
+    if (second != 0)
+        out = encodeUtf8(second, out);
+    stream.next = reinterpret_cast<OutputByte *>(out);
+}
+
+// A consonant: its letter, and the nukta where it has one.
+void putConsonant(OutputStream &stream, std::size_t rest, const DevanagariRow &row)
+{
+    put(stream, rest, row.letter, row.kind == nukta ? nuktaSign : 0);
+}
+
+// What is held, written as what follows it needs: a held a (alone, or the
+// consonant before it holding it), or a held consonant with the virama,
+// no vowel following it; and a held '/' as the danda.
+void writeHeld(OutputStream &stream, std::size_t rest)
+{
+    DevanagariSyllable &held = devanagariSyllable;
+    if (held.consonant != nullptr) {
+        putConsonant(stream, rest, *held.consonant);
+        if (held.vowel == nullptr)
+            put(stream, rest, virama);
+    } else if (held.vowel != nullptr) {
+        put(stream, rest, held.vowel->letter);
+    }
+    if (held.slash)
+        put(stream, rest, danda);
+    held.consonant = held.vowel = nullptr;
+    held.slash = false;
+}
+
+// A vowel other than a held a: its sign after a held consonant, itself
+// anywhere else.
+void writeVowel(OutputStream &stream, std::size_t rest, const DevanagariRow &row)
+{
+    DevanagariSyllable &held = devanagariSyllable;
+    if (held.consonant != nullptr) {
+        putConsonant(stream, rest, *held.consonant);
+        put(stream, rest, row.vowelSign);
+    } else {
+        put(stream, rest, row.letter);
+    }
+    held.consonant = held.vowel = nullptr;
+}
+
+// A letter of the table, after what is held: an a held and not joined
+// to it is written first, so that a vowel after it is a vowel of its own.
+void writeRow(OutputStream &stream, std::size_t rest, const DevanagariRow &row)
+{
+    DevanagariSyllable &held = devanagariSyllable;
+    if (held.vowel != nullptr || held.slash)
+        writeHeld(stream, rest);
+    if (row.kind == vowel && row.vowelSign == 0) {
+        held.vowel = &row; // a, perhaps the start of ai or au
+    } else if (row.kind == vowel) {
+        writeVowel(stream, rest, row);
+    } else {
+        writeHeld(stream, rest);
+        if (row.kind == sign)
+            put(stream, rest, row.letter);
+        else
+            held.consonant = &row;
+    }
+}
+
+// A letter without a Devanagari form, for the region's warning.
+void noteFormless(char32_t c)
+{
+    DevanagariSyllable &held = devanagariSyllable;
+    for (std::size_t i = 0; i < held.formlessCount; ++i)
+        if (held.formless[i] == c)
+            return;
+    if (held.formlessCount < keptFormlessLetters)
+        held.formless[held.formlessCount++] = c;
+}
+
+} // namespace
+
+void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
+{
+    DevanagariSyllable &held = devanagariSyllable;
+    const char32_t small = smallLetterOf(c);
+    // The second letter of kh or ai, and the second slash of a double danda.
+    if (c == U'/' && held.slash) {
+        held.slash = false;
+        put(stream, rest, doubleDanda);
+        return;
+    }
+    const DevanagariRow *last = held.vowel != nullptr ? held.vowel : held.consonant;
+    if (!held.slash && last != nullptr && last->second == 0) {
+        if (const DevanagariRow *pair = rowOf(last->first, small)) {
+            if (pair->kind == vowel) {
+                held.vowel = nullptr;
+                writeVowel(stream, rest, *pair);
+            } else {
+                held.consonant = pair;
+            }
+            return;
+        }
+    }
+    if (const DevanagariRow *row = rowOf(small, 0)) {
+        writeRow(stream, rest, *row);
+        return;
+    }
+    // Anything else ends the word and is written as it is.
+    writeHeld(stream, rest);
+    if (c == U'/')
+        held.slash = true;
+    else if (c >= U'0' && c <= U'9')
+        put(stream, rest, digitZero + (c - U'0'));
+    else {
+        if (isLetterWithoutForm(c))
+            noteFormless(c);
+        put(stream, rest, c);
+    }
+}
+
+void endDevanagari(OutputStream &stream, std::size_t rest)
+{
+    writeHeld(stream, rest);
+}
