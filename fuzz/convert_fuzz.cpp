@@ -315,6 +315,34 @@ void checkUtf8Reads(std::string_view input, const Conversion &whole)
 
 constexpr std::string_view rtfStart = "{\\rtf";
 
+std::string convertToDevanagari(std::string_view input, DevanagariRegions regions, std::int64_t count)
+{
+    MemoryInput memory{input};
+    std::string output;
+    const ConversionResult result =
+        convertInput(memorySource(memory), memorySink(output), LetterForm::unicode, regions);
+    if (!result.succeeded() || result.bytesRead != count)
+        fail("Devanagari: memory is read and written without error, every byte counted");
+    return output;
+}
+
+// A text with its regions in Devanagari, every one or the marked ones: the
+// output is valid UTF-8, does not depend on where the buffers end, and
+// without a region it is the Unicode text output.
+void checkDevanagari(std::string_view input, const Conversion &unicode, const std::string &prefix)
+{
+    for (const DevanagariRegions regions : {DevanagariRegions::every, DevanagariRegions::marked}) {
+        const std::string output = convertToDevanagari(input, regions, std::int64_t(input.size()));
+        if (!isValidUtf8(output))
+            fail("Devanagari text output is valid UTF-8");
+        if (input.find('|') == std::string_view::npos && output != unicode.output)
+            fail("Devanagari text output of a text without a region is its Unicode text output");
+        const std::string shifted = prefix + std::string(input);
+        if (convertToDevanagari(shifted, regions, std::int64_t(shifted.size())) != prefix + output)
+            fail("Devanagari text output does not depend on where the buffers end");
+    }
+}
+
 // The Unicode output of the input as it is (UTF-8 text, unless it begins
 // with "{\rtf"), and of the input behind "{\rtf" (RTF groups).
 void checkUnicodeOutput(std::string_view input)
@@ -339,6 +367,7 @@ void checkUnicodeOutput(std::string_view input)
         if (shifted.output != prefix + text.output || shifted.endedAfterVowel != text.endedAfterVowel)
             fail("Unicode text output does not depend on where the buffers end");
         checkUtf8Reads(input, text);
+        checkDevanagari(input, text, prefix);
     }
 
     // Plain text after "{\rtf" shifts the rest as plain text in front does:

@@ -1032,3 +1032,139 @@ TEST(UnicodeConversion, FontReplaced)
         }
     }
 }
+
+namespace {
+
+// Devanagari output: each row a text, the options, what the program
+// writes and what it warns of (with "in" for the input's name).
+struct DevanagariCase {
+    const char *name;
+    const char *input;
+    const char *output;
+    const char *err = "";
+    const char *option = "--devanagari";
+};
+
+// clang-format off
+const DevanagariCase devanagariCases[] = {
+    // Vowels at a word's start, after a consonant, after another vowel.
+    {"VowelsAtStart", "|a aa i ii u uu .r ..r .l ..l e ee ai o oo au|", "अ आ इ ई उ ऊ ऋ ॠ ऌ ॡ ए ए ऐ ओ ओ औ"},
+    {"VowelsAfterConsonant", "|ka kaa ki kii ku kuu k.r k..r k.l k..l ke kee kai ko koo kau|",
+     "क का कि की कु कू कृ कॄ कॢ कॣ के के कै को को कौ"},
+    {"VowelsAfterVowel", "|kaai kaau kaa.r ki.l kie kio kaiu kaua ia tatra u|",
+     "काइ काउ काऋ किऌ किए किओ कैउ कौअ इअ तत्र उ"},
+    // Consonants alone, doubled, before another and at a word's end;
+    // aspirates are one consonant; conjuncts of three and four.
+    {"Consonants", "|ka kha ga gha :na ca cha ja jha ;na .ta .tha .da .dha .na ta tha da dha na pa pha ba bha ma ya ra la va \"sa .sa sa ha|",
+     "क ख ग घ ङ च छ ज झ ञ ट ठ ड ढ ण त थ द ध न प फ ब भ म य र ल व श ष स ह"},
+    {"ConsonantsDoubledAndAtEnd", "|kka ggha tta k vaak bhagavadgiitaa j;naana sha|", "क्क ग्घ त्त क् वाक् भगवद्गीता ज्ञान स्ह"},
+    {"Conjuncts", "|k.s.na k.r.s.naa rtsnya prauga|", "क्ष्ण कृष्णा र्त्स्न्य प्रौग"},
+    // The nukta letters in normalisation form C, the others precomposed.
+    {"NuktaAndOtherConsonants", "|.ka .gii _la _na _ra .k|",
+     "क<224><164><188> ग<224><164><188>ी ऴ ऩ ऱ क<224><164><188>्"},
+    // Anusvara, visarga, avagraha (the curly apostrophes too).
+    {"AnusvaraVisargaAvagraha", "|ka.m ka:m ka.h k.m a.m so 'ham so <146>ham so <145>ham|",
+     "कं कं कः क्ं अं सो ऽहम् सो ऽहम् सो ऽहम्"},
+    {"DigitsAndDandas", "|0123456789 k1 vaak/ / // /// ////|", "०१२३४५६७८९ क्१ वाक्। । ॥ ॥। ॥॥"},
+    {"Capitals", "|K.r.s.na RAAMA .SA|", "कृष्ण राम ष"},
+    {"LettersTypedInUtf8", "|kṛṣṇā Śiva|", "कृष्णा शिव"},
+    // Anything else ends the word and is written as it is, outside regions
+    // everything as with -u.
+    {"OtherCharactersEndWords", "caf<233> |k,a<9>k.t-a<13><10>k|", "café क्,अ<9>क्ट्-अ<13><10>क्",
+     "tivlar: in: a coded region opened on line 1 runs over a paragraph end\n"},
+    {"LettersWithoutForm", "x<10>|kfa qf Ff|", "x<10>क्fअ qf Ff",
+     "tivlar: in: a Devanagari region opened on line 2 has letters without a Devanagari form: f q F\n"},
+    {"LettersWithoutFormEachRegion", "|w| |ka| |xw|", "w क xw",
+     "tivlar: in: a Devanagari region opened on line 1 has letters without a Devanagari form: w\n"
+     "tivlar: in: a Devanagari region opened on line 1 has letters without a Devanagari form: x w\n"},
+    {"RegionLeftOpenEndsWord", "|kak", "कक्", "tivlar: in: a coded region opened on line 1 is never closed\n"},
+    // Marked regions: '=' dropped under both forms; only they under =marked.
+    {"MarkedUnderEvery", "|=k.r| |k.r|", "कृ कृ"},
+    {"MarkedOnly", "|=k.r| |k.r| |=|", "कृ kṛ ", "", "--devanagari=marked"},
+    {"MarkedOnlyWithUnicode", "|=dharmak.setre kuruk.setre| |k.r|", "धर्मक्षेत्रे कुरुक्षेत्रे kṛ", "", "--devanagari=marked"},
+};
+// clang-format on
+
+void runDevanagariCase(const DevanagariCase &c, const std::vector<std::string> &more = {})
+{
+    SCOPED_TRACE(c.name);
+    ScratchFolder folder;
+    writeFile(folder / "in", bytes(c.input));
+    std::vector<std::string> args = {"-q", c.option};
+    args.insert(args.end(), more.begin(), more.end());
+    args.insert(args.end(), {"in", "out"});
+    const RunResult run = runTivlar(args, folder.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(notation(readFile(folder / "out")), notation(bytes(c.output)));
+    EXPECT_EQ(run.err, "");
+    // The warnings, which -q silences.
+    const RunResult warned = runTivlar({c.option, "in", "out2"}, folder.path());
+    EXPECT_EQ(warned.err, c.err);
+}
+
+} // namespace
+
+TEST(DevanagariConversion, Cases)
+{
+    for (const DevanagariCase &c : devanagariCases) {
+        runDevanagariCase(c);
+        runDevanagariCase(c, {"-u"});
+    }
+}
+
+// A UTF-16 text writes its Devanagari regions in UTF-16.
+TEST(DevanagariConversion, Utf16Text)
+{
+    ScratchFolder folder;
+    for (const bool bigEndian : {false, true}) {
+        writeFile(folder / "in", utf16Of(bytes("x |k.r.s.na|"), bigEndian));
+        const RunResult run = runTivlar({"-q", "--devanagari", "in", "out"}, folder.path());
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(notation(readFile(folder / "out")), notation(utf16Of(bytes("x कृष्ण"), bigEndian)));
+    }
+}
+
+// Without a region a text comes out under either form as with -u, byte for
+// byte: every text row of the -u table whose input holds no bar.
+TEST(DevanagariConversion, WithoutRegionsAsUnicode)
+{
+    ScratchFolder folder;
+    for (const Case &c : unicodeCases) {
+        const std::string input = bytes(c.input);
+        if (input.find('|') != std::string::npos || input.compare(0, 5, "{\\rtf") == 0)
+            continue;
+        SCOPED_TRACE(c.name);
+        writeFile(folder / "in", input);
+        runTivlar({"-q", "-u", "in", "unicode"}, folder.path());
+        for (const char *option : {"--devanagari", "--devanagari=marked"}) {
+            const RunResult run = runTivlar({"-q", option, "in", "out"}, folder.path());
+            EXPECT_EQ(run.status, 0);
+            EXPECT_EQ(notation(readFile(folder / "out")), notation(readFile(folder / "unicode")));
+        }
+    }
+}
+
+// RTF, Word and LibreOffice documents are refused by name, nothing written;
+// --from-font and the font options do not go with it.
+TEST(DevanagariConversion, Refusals)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in.rtf", "{\\rtf1 |k.r|}");
+    const RunResult rtf = runTivlar({"-q", "--devanagari=marked", "in.rtf", "out.rtf"}, folder.path());
+    EXPECT_EQ(rtf.status, 1);
+    EXPECT_NE(rtf.err.find("in.rtf: Devanagari output is not yet written into RTF, Word or LibreOffice documents: "
+                           "convert a text, or use -u"),
+              std::string::npos)
+        << rtf.err;
+    EXPECT_FALSE(fileExists(folder / "out.rtf"));
+    writeFile(folder / "in.txt", "|k.r|");
+    for (const std::vector<std::string> &options :
+         {std::vector<std::string>{"--devanagari", "--from-font"}, {"--devanagari", "-u", "--font", "X"}}) {
+        std::vector<std::string> args = options;
+        args.insert(args.end(), {"in.txt", "out.txt"});
+        const RunResult run = runTivlar(args, folder.path());
+        EXPECT_EQ(run.status, 1);
+        EXPECT_NE(run.err.find("Error: --devanagari cannot be given with --from-font"), std::string::npos) << run.err;
+        EXPECT_FALSE(fileExists(folder / "out.txt"));
+    }
+}
