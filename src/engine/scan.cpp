@@ -221,6 +221,8 @@ inline void scanBackslash(Converter &converter)
     }
 }
 
+void copyByteAlone(CharValue byte);
+
 // The scan loop, built once for each way of copying plain text: as read
 // with the escapes outside regions moved to the font's codes, as read and
 // left alone (RTF with Unicode letters), or decoded for UTF-8 text output.
@@ -244,8 +246,11 @@ void scan(Converter &converter)
             converter.convertRegion();
         else if (opensRegion(current)) {
             openRegionAt(inputStream.next - 1);
-            if (devanagariRegions != DevanagariRegions::none) [[unlikely]]
-                openDevanagariRegion();
+            // A Devanagari conversion runs without the shortcuts
+            // (convertWith), so only this loop opens its regions.
+            if constexpr (copyPlain == copyByteAlone)
+                if (devanagariRegions != DevanagariRegions::none)
+                    openDevanagariRegion();
             if constexpr (ownBytes)
                 decodeRegionOnward();
         } else
