@@ -28,6 +28,7 @@
 #include "formats/office_document.h"
 #include "formats/office_fonts.h"
 #include "formats/xml_text.h"
+#include "frontend/output_guard.h"
 #include "platform/byte_streams.h"
 
 namespace {
@@ -232,6 +233,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("a converted document converts again");
     if (again.names != first.names)
         fail("a converted document keeps its members and their order");
+    // A conversion of regions takes every bar of the text it does not copy
+    // as it stands: its output is never taken for a document still to be
+    // converted.
+    if (way != Way::fromFont && documentHoldsCodedRegions(first.output))
+        fail("no converted document is taken for a document still to be converted");
     if (mode != 0 && way == Way::fromFont && !mayNameZz(rest)) {
         const Converted untouched = convert(input, letters, Way::fromFont, "Zz");
         if (untouched.refused)

@@ -177,11 +177,9 @@ bool lookForAnyBar(void *context, const unsigned char *bytes, std::size_t size)
     return !any.found && any.read < lookedAtBytes;
 }
 
-bool barInOfficeText(FileHandle file)
+bool barInOfficeText(OfficeArchive &archive)
 {
-    OfficeArchive archive;
-    archive.file = file;
-    if (!regularFileSize(file, archive.size) || !openOfficeArchive(archive).empty())
+    if (!openOfficeArchive(archive).empty())
         return false;
     auto part = std::make_unique<PartLook>();
     std::uint64_t read = 0;
@@ -218,7 +216,9 @@ bool holdsCodedRegions(const std::string &name)
     for (std::ptrdiff_t got; count < sizeof start && (got = readBlock(file, start + count, sizeof start - count)) > 0;)
         count += std::size_t(got);
     const bool utf16 = utf16Mark(start, count);
-    const bool holds = isRegularFile(file) && (looksLikeZip(start, count) ? barInOfficeText(file)
+    OfficeArchive archive;
+    archive.file = file;
+    const bool holds = isRegularFile(file) && (looksLikeZip(start, count) ? regularFileSize(file, archive.size) && barInOfficeText(archive)
                                                : utf16                    ? barInUtf16(file, start[0] == 0xFE)
                                                                           : barInBytes(file));
     closeFile(file);
@@ -237,4 +237,12 @@ bool textHoldsCodedRegions(std::string_view text)
     }
     const unsigned char *bar = countedBarIn(begin, begin, end);
     return bar != nullptr && std::memchr(begin, 0, std::size_t(bar - begin)) == nullptr;
+}
+
+bool documentHoldsCodedRegions(const std::string &document)
+{
+    OfficeArchive archive;
+    archive.whole = document;
+    archive.size = document.size();
+    return barInOfficeText(archive);
 }

@@ -32,3 +32,6 @@ bool holdsCodedRegions(const std::string &name);
 // no output of a conversion may be taken for a document still to be
 // converted).
 bool textHoldsCodedRegions(std::string_view text);
+// And at a Word or LibreOffice document in memory, whole (the office fuzz
+// target's).
+bool documentHoldsCodedRegions(const std::string &document);
