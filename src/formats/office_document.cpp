@@ -82,8 +82,9 @@ bool findDirectoryEnd(OfficeArchive &archive, std::uint64_t &at, DirectoryEnd &e
     if (archive.size < directoryEndSize)
         return false;
     const std::size_t tailSize = std::size_t(std::min<std::uint64_t>(archive.size, directoryEndSize + longestArchiveComment));
-    // Not cleared first: every byte is read into it.
-    const auto tail = std::make_unique_for_overwrite<unsigned char[]>(tailSize);
+    // Not cleared first (a new-expression without an initialiser): every
+    // byte is read into it.
+    const std::unique_ptr<unsigned char[]> tail(new unsigned char[tailSize]);
     if (!readAt(archive, archive.size - tailSize, tail.get(), tailSize, reason))
         return false;
     const unsigned char *const bytes = tail.get();
