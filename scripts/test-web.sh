@@ -38,10 +38,14 @@ cmake -S . -B build-web/node-tests -DCMAKE_BUILD_TYPE=Release -DTIVLAR_WERROR=ON
 cmake --build build-web/node-tests -j"$jobs" --target tivlar_tests
 # The rows about the process and the system (signals, /dev/stdout, /proc,
 # umask) are the native build's; the conversions are the same program's.
-# The bound on an office document's memory is measured on the process,
-# which here is Node, engine and all.
+# The bounds on an office document's memory are measured on the process,
+# which here is Node, engine and all. Node hands the program its arguments
+# decoded as UTF-8 (a byte that is none arrives as U+FFFD), and its
+# standard input as a stream, never a file whose end can be read: the rows
+# that give a name in another encoding, or that read an archive's end from
+# standard input, are the native build's too (the page passes neither).
 build-web/node-tests/tests/tivlar_tests --gtest_brief=1 \
-  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*:Office.*:Rows/PartConversion.*:Rows/Refusal.*-Office.LargePartConvertsInBoundedMemory'
+  --gtest_filter='Cases/*:Conversion.*:UnicodeConversion.*:Manual.*:Office.*:Rows/PartConversion.*:Rows/Refusal.*-Office.LargePartConvertsInBoundedMemory:Office.CommentsAndExtraFieldsAreNotHeld:Cases/FromFontConversion.WritesExpectedBytes/RtfUnicodeFontNotUtf8:Rows/Refusal.LeavesEveryFileAsItWas/ProgramBeforeTheArchive:Rows/Refusal.LeavesEveryFileAsItWas/LineBeforeTheArchive'
 
 echo "== the WebAssembly program under Node: the benchmark workloads"
 work=build-web/workloads
