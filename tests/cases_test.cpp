@@ -899,10 +899,13 @@ const std::vector<FromFontCase> &fromFontCases()
          "tivlar: in: font \\f1 A replaced by T (\\fcharset0)\ntivlar: in: font \\f1 A replaced by T (\\fcharset0)\n"},
 
         // A name given in Windows-1252 bytes: each byte that begins no UTF-8
-        // character is its letter, beside a character given in UTF-8.
+        // character is its letter, beside a character given in UTF-8. (A
+        // Windows command line is UTF-16, which holds no such bytes.)
+#ifndef _WIN32
         {"RtfUnicodeFontNotUtf8", {"--from-font", "--font", "A", "--unicode-font", "Caf\xE9 \xC3\xA9"}, "{\\rtf1{\\fonttbl{\\f0 A;}}\\f0 <224>}",
          "{\\rtf1{\\fonttbl{\\f0 Caf\\u233? \\u233?;}}\\f0 " + a + "}", 0,
          "tivlar: in: decoding the text set in A\ntivlar: in: font \\f0 A replaced by Caf\\u233? \\u233? (\\fcharset0)\n"},
+#endif
 
         // Refused, with the document's fonts listed; nothing written.
         {"RtfUnknownFontRefused", {"--from-font", "--font", "Gentium"}, head + "\\f1 <224>}", "", 1,

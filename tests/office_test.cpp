@@ -638,7 +638,7 @@ TEST_P(Refusal, LeavesEveryFileAsItWas)
     EXPECT_EQ(fromFile.status, 1);
     EXPECT_EQ(fromFile.out, "");
     const RunResult run = runTivlar({"-q", "-", "-"}, folder.path(), row.input);
-    if (row.toldBy == ToldBy::start) {
+    if (row.toldBy == ToldBy::start || !inputThroughAPipe) {
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(run.out, "");
     } else {

@@ -9,7 +9,7 @@
 #include "run_tivlar.h"
 
 // Run `program` with `args` in the folder `folder`, its standard input
-// reading `input` through a pipe (none: the null device), its streams
+// reading `input` as inputThroughAPipe says (none: the null device), its streams
 // redirected as `redirect` says. The outputs are the bytes as written.
 RunResult runProcess(const std::string &program, const std::vector<std::string> &args, const std::string &folder,
                      const std::optional<std::string> &input, const Redirections &redirect);

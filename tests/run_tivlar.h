@@ -55,10 +55,20 @@ inline Redirections outputTo(const std::string &name)
 }
 
 // Run tivlar with `args` in the folder `folder`, its standard input reading
-// `input` through a pipe (none: the null device). The outputs are console
-// text, each line ending in "\n" on every system.
+// `input` through a pipe (none: the null device; on Windows a file that
+// holds it, see inputThroughAPipe). The outputs are console text, each line
+// ending in "\n" on every system.
 RunResult runTivlar(const std::vector<std::string> &args, const std::string &folder,
                     const std::optional<std::string> &input = std::nullopt, const Redirections &redirect = {});
+
+// Whether runTivlar's `input` reaches the program through a pipe. The
+// Windows runner hands it a file holding the bytes instead, which a program
+// reads as a file: its size known, its end readable first.
+#ifdef _WIN32
+inline constexpr bool inputThroughAPipe = false;
+#else
+inline constexpr bool inputThroughAPipe = true;
+#endif
 
 // What a folder holds, its subfolders' files included ("sub/name"): each
 // name with the bytes of its file, "<folder>" for a folder, "-> TARGET"
