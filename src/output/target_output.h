@@ -56,6 +56,18 @@ constexpr bool copiedAsRead(OutputForm form, unsigned char byte)
     return byte < 0x80 || form != OutputForm::utf8Text;
 }
 
+// An opaqueByte: the next queued character. The queue is empty only if
+// the byte reached the engine without passing the input side of a UTF-8
+// text: written as decoded. Out of line and cold, as text holds the byte
+// hardly ever: the loops that copy bytes then test the byte alone, and
+// hold nothing of the queue in their registers across a coded region.
+[[gnu::cold, gnu::noinline]] inline OutputByte *putOpaqueByte(OutputByte *out)
+{
+    if (opaqueCharacters.next != opaqueCharacters.end)
+        return putOpaqueCharacter(out);
+    return putEntry(out, windows1252Utf8[opaqueByte]);
+}
+
 // The writers of a copied byte and of a target code at a position the
 // caller holds, for the loops that keep theirs in a register: the bytes
 // writeCopiedByte and writeTargetCode below write in the same form. Only
@@ -67,10 +79,8 @@ inline OutputByte *putCopiedByte(OutputByte *out, unsigned char byte)
 {
     static_assert(form != OutputForm::rtfGroups);
     if (!copiedAsRead(form, byte)) {
-        // The queue is empty only if a byte reached the engine without
-        // passing the input side of a UTF-8 text: written as decoded.
-        if (byte == opaqueByte && opaqueCharacters.next != opaqueCharacters.end)
-            return putOpaqueCharacter(out);
+        if (byte == opaqueByte) [[unlikely]]
+            return putOpaqueByte(out);
         return putEntry(out, windows1252Utf8[byte]);
     }
     *out = static_cast<OutputByte>(byte);
