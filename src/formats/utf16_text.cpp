@@ -210,12 +210,8 @@ struct Encoding {
 
 bool writeOut(Encoding &text, std::string &reason)
 {
-    for (std::size_t at = 0; at < text.outCount;) {
-        const std::ptrdiff_t written = text.sink.write(text.sink.context, text.out + at, text.outCount - at, reason);
-        if (written <= 0)
-            return false;
-        at += std::size_t(written);
-    }
+    if (!writeAll(text.sink, text.out, text.outCount, reason))
+        return false;
     text.outCount = 0;
     return true;
 }
