@@ -9,11 +9,6 @@
 
 namespace {
 
-bool beginsAsZip(const unsigned char *start, std::size_t count)
-{
-    return looksLikeZip(start, count);
-}
-
 // The whole input in memory, for an archive that cannot be read where it
 // stands: empty, or the reason of the failed read.
 std::string readWhole(OpenedInput &input, std::string &whole)
@@ -68,7 +63,7 @@ InputResult convertArchive(OpenedInput &input, ByteSink sink, const InputRequest
 
 extern const InputFormat officeArchive = {
     .name = "office archive",
-    .recognises = beginsAsZip,
+    .recognises = looksLikeZip,
     .recognisesEnd = endsAsZip,
     .open = openArchive,
     .convert = convertArchive,
