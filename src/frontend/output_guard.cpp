@@ -92,7 +92,8 @@ bool holdsNul(FileHandle file, std::uint64_t size)
 // small part of what the conversion does with each byte, each judged by
 // the bytes before it (the end of the block before kept in front of it).
 // A NUL before a bar that counts makes the file a binary one, which no
-// conversion writes: taken for no document.
+// conversion writes: taken for no document (the block in hand looked at
+// first, the blocks before it read again only where it has none).
 bool barInBytes(FileHandle file)
 {
     auto buffer = std::make_unique<unsigned char[]>(contextBytes + blockSize);
@@ -102,7 +103,7 @@ bool barInBytes(FileHandle file)
     for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block, blockSize, std::int64_t(read))) > 0;) {
         const unsigned char *const end = block + got;
         if (const unsigned char *bar = countedBarIn(block - kept, block, end))
-            return !holdsNul(file, read + std::uint64_t(bar - block));
+            return std::memchr(block, 0, std::size_t(bar - block)) == nullptr && !holdsNul(file, read);
         read += std::uint64_t(got);
         kept = std::min<std::size_t>(contextBytes, std::size_t(got));
         std::memmove(block - kept, end - kept, kept);
