@@ -64,12 +64,16 @@ bool utf16Mark(const unsigned char *start, std::size_t count)
     return count >= 2 && ((start[0] == 0xFF && start[1] == 0xFE) || (start[0] == 0xFE && start[1] == 0xFF));
 }
 
-// Whether a unit of UTF-16 text of that order, from its two bytes, is a
-// bar that a conversion takes.
-bool countedUnit(BarLook &look, const unsigned char *unit, bool bigEndian)
+// Whether the whole units of UTF-16 text of that order in `size` bytes
+// hold a bar that a conversion takes (an odd last byte left for the next).
+bool barInUnits(BarLook &look, const unsigned char *units, std::size_t size, bool bigEndian)
 {
-    const char32_t first = unit[0], second = unit[1];
-    return countedBar(look, bigEndian ? first << 8 | second : second << 8 | first);
+    for (const unsigned char *unit = units, *const end = units + (size & ~std::size_t(1)); unit < end; unit += 2) {
+        const char32_t first = unit[0], second = unit[1];
+        if (countedBar(look, bigEndian ? first << 8 | second : second << 8 | first))
+            return true;
+    }
+    return false;
 }
 
 // Whether the first `size` bytes of the file hold a NUL.
@@ -119,11 +123,9 @@ bool barInUtf16(FileHandle file, bool bigEndian)
     BarLook look;
     std::uint64_t read = 0;
     for (std::ptrdiff_t got; read < lookedAtBytes && (got = readBlockAt(file, block.get(), blockSize, std::int64_t(read))) > 1;) {
-        got &= ~std::ptrdiff_t(1); // a unit cut by the block's end is read again with the next
-        for (std::ptrdiff_t i = 0; i < got; i += 2)
-            if (countedUnit(look, block.get() + i, bigEndian))
-                return true;
-        read += std::uint64_t(got);
+        if (barInUnits(look, block.get(), std::size_t(got), bigEndian))
+            return true;
+        read += std::uint64_t(got & ~std::ptrdiff_t(1)); // a unit cut by the block's end is read again with the next
     }
     return false;
 }
@@ -231,10 +233,7 @@ bool textHoldsCodedRegions(std::string_view text)
     const auto *const begin = reinterpret_cast<const unsigned char *>(text.data()), *const end = begin + text.size();
     if (utf16Mark(begin, text.size())) {
         BarLook look;
-        for (const unsigned char *unit = begin; end - unit >= 2; unit += 2)
-            if (countedUnit(look, unit, begin[0] == 0xFE))
-                return true;
-        return false;
+        return barInUnits(look, begin, text.size(), begin[0] == 0xFE);
     }
     const unsigned char *bar = countedBarIn(begin, begin, end);
     return bar != nullptr && std::memchr(begin, 0, std::size_t(bar - begin)) == nullptr;
