@@ -218,7 +218,7 @@ namespace {
 template <OutputForm form>
 void convertLetters()
 {
-    if (!fastPaths || form == OutputForm::devanagariText)
+    if (!fastPaths)
         return;
     if constexpr (form == OutputForm::devanagariText) {
         // No shortcut: each character goes to the Devanagari writer.
