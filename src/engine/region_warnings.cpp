@@ -197,15 +197,10 @@ std::int64_t countLineEndsBy(LineEndCount way, const unsigned char *from, const 
 
 std::int64_t countLineEnds(const unsigned char *from, const unsigned char *to)
 {
-#if defined(TIVLAR_AVX2_COUNT)
-    if (hasAvx2)
-        return countByAvx2(from, to);
-#endif
-#if defined(TIVLAR_SSE2_COPY)
-    return countBySse2(from, to);
-#else
-    return countByWords(from, to);
-#endif
+    const LineEndCount fastest = lineEndCountRuns(LineEndCount::avx2)   ? LineEndCount::avx2
+                                 : lineEndCountRuns(LineEndCount::sse2) ? LineEndCount::sse2
+                                                                        : LineEndCount::words;
+    return countLineEndsBy(fastest, from, to);
 }
 
 void countLinesBefore(const unsigned char *consumedEnd)
