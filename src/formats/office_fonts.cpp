@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/rtf_pieces.h"
 #include "font_code_page.h"
 #include "office_text.h"
 #include "xml_text.h"
@@ -268,13 +269,16 @@ bool PartRewriter::wordRunDecoded(WordRun &run)
 // where the code is none, or shows a control.
 char32_t symbolShown(const std::string &code)
 {
+    if (code.empty() || code.size() > 4)
+        return 0;
     char32_t c = 0;
-    for (const char digit : code)
-        c = c * 16 + char32_t(digit <= '9' ? digit - '0' : asciiLower(digit) - 'a' + 10);
-    if (!code.empty() && code.size() <= 4 && code.find_first_not_of("0123456789abcdefABCDEF") == std::string::npos &&
-        (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20)
-        return fontCodePage[c & 0xFF];
-    return 0;
+    for (const char digit : code) {
+        const int value = hexDigitValue(static_cast<unsigned char>(digit));
+        if (value < 0)
+            return 0;
+        c = c * 16 + char32_t(value);
+    }
+    return (c <= 0xFF || (c >= 0xF000 && c <= 0xF0FF)) && fontCodePage[c & 0xFF] >= 0x20 ? fontCodePage[c & 0xFF] : 0;
 }
 
 // A tag of a .docx part: each kind of element read by the step that
