@@ -637,8 +637,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // A conversion takes every bar it does not copy as it stands: its
     // output is never taken for a document still to be converted, which
-    // would refuse converting the input again over it.
-    if (textHoldsCodedRegions(run.output) || textHoldsCodedRegions(convert(input, Output::unicode).output))
+    // would refuse converting the input again over it. An output that
+    // begins with a UTF-16 byte-order mark the input did not begin with
+    // (a first region whose letters are "\xFF\xFE", copied as font codes)
+    // is a UTF-16 text to anything that reads it next, the look included.
+    const auto beginsAsUtf16 = [](std::string_view text) {
+        return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
+    };
+    const auto takenForADocument = [&](const std::string &output) {
+        return textHoldsCodedRegions(output) && (beginsAsUtf16(input) || !beginsAsUtf16(output));
+    };
+    if (takenForADocument(run.output) || takenForADocument(convert(input, Output::unicode).output))
         fail("no output is taken for a document still to be converted");
 
     checkUnicodeOutput(input);
