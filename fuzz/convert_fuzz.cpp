@@ -596,6 +596,8 @@ void checkUtf16(std::string_view input)
         const Conversion asUtf8 = convert(utf8, Output::unicode);
         if (expected != "\xEF\xBB\xBF" + asUtf8.output || run.endedAfterVowel != asUtf8.endedAfterVowel)
             fail("UTF-16: a text converts as the same text in UTF-8 does");
+        if (textHoldsCodedRegions(run.output))
+            fail("UTF-16: no output is taken for a document still to be converted");
     }
 }
 
@@ -637,15 +639,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     // A conversion takes every bar it does not copy as it stands: its
     // output is never taken for a document still to be converted, which
-    // would refuse converting the input again over it. An output that
-    // begins with a UTF-16 byte-order mark the input did not begin with
-    // (a first region whose letters are "\xFF\xFE", copied as font codes)
-    // is a UTF-16 text to anything that reads it next, the look included.
+    // would refuse converting the input again over it. A text that begins
+    // with a UTF-16 byte-order mark is read as UTF-16, by the program as by
+    // the look (checkUtf16), so that neither an input that begins with one
+    // nor an output that does (a first region whose letters are "\xFF\xFE",
+    // copied as font codes) is a text of bytes to them.
     const auto beginsAsUtf16 = [](std::string_view text) {
         return text.size() >= 2 && ((text[0] == '\xFF' && text[1] == '\xFE') || (text[0] == '\xFE' && text[1] == '\xFF'));
     };
     const auto takenForADocument = [&](const std::string &output) {
-        return textHoldsCodedRegions(output) && (beginsAsUtf16(input) || !beginsAsUtf16(output));
+        return !beginsAsUtf16(input) && !beginsAsUtf16(output) && textHoldsCodedRegions(output);
     };
     if (takenForADocument(run.output) || takenForADocument(convert(input, Output::unicode).output))
         fail("no output is taken for a document still to be converted");
