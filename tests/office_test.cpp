@@ -549,6 +549,38 @@ std::string withBytesBefore(const std::string &archive, const std::string &befor
     return before + moved;
 }
 
+// A compound file of 512-byte sectors, as Word stores a document it
+// encrypts: the header, then a directory sector of 128-byte entries, each
+// a UTF-16 name, its length in bytes with the NUL, and its type (1 a
+// storage, 2 a stream). Only the entries matter to the refusal.
+std::string compoundFileOf(const std::vector<std::pair<std::string, int>> &entries)
+{
+    std::string file = std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8);
+    file.resize(512, '\0');
+    for (const auto &[name, type] : entries) {
+        std::string entry;
+        for (const char c : name)
+            entry += {c, '\0'};
+        entry.resize(64, '\0');
+        put16(entry, std::uint16_t(2 * (name.size() + 1)));
+        entry += char(type);
+        entry.resize(128, '\0');
+        file += entry;
+    }
+    file.resize(1024, '\0');
+    return file;
+}
+
+// An OpenDocument text whose manifest says how its parts are encrypted,
+// the element's name cut by the manifest's first 64 KiB block.
+std::string withEncryptedManifest()
+{
+    std::string manifest = "<manifest:manifest><manifest:file-entry manifest:full-path=\"content.xml\">";
+    manifest.resize(64 * 1024 - 16, ' ');
+    manifest += "<manifest:encryption-data/></manifest:file-entry></manifest:manifest>";
+    return zipOf({{"mimetype", odtType, false}, {"content.xml", "\x9C\x01&nbsp;"}, {"META-INF/manifest.xml", manifest}});
+}
+
 std::ostream &operator<<(std::ostream &out, const RefusalCase &row)
 {
     return out << row.name;
@@ -559,10 +591,18 @@ const std::vector<RefusalCase> &refusalCases()
     const std::string docx = zipOf(wordDocument("<w:t>|aa|</w:t>"));
     const std::string storedDocx = zipOf({{"word/document.xml", "<w:t>|aa|</w:t>", false}});
     const std::string xml = "word/document.xml ";
+    const std::string passwordProtected = "protected by a password: open it, remove the password and save it again";
     auto part = [](const std::string &body) { return zipOf({{"word/document.xml", body}}); };
     static const std::vector<RefusalCase> rows = {
         {"Pdf", "%PDF-1.7\n%\xE2\xE3\xCF\xD3\n|aa|", "a PDF document, which cannot be converted; convert the document it was made from (.docx, .odt or RTF) instead"},
         {"OldWordDocument", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + "|aa|", "an old Word document (.doc) or an encrypted Office document, which cannot be converted; save it as .docx or RTF (without a password) and convert that"},
+        {"OldWordDocumentWithItsStreams", compoundFileOf({{"Root Entry", 5}, {"WordDocument", 2}, {"1Table", 2}, {"\x05" "SummaryInformation", 2}}), "an old Word document (.doc) or an encrypted Office document, which cannot be converted; save it as .docx or RTF (without a password) and convert that"},
+        // Protected by a password: a Word document encrypted into a
+        // compound file; an OpenDocument text as LibreOffice saves it, and
+        // one made by hand.
+        {"PasswordProtectedWordDocument", compoundFileOf({{"Root Entry", 5}, {"\x06" "DataSpaces", 1}, {"EncryptionInfo", 2}, {"EncryptedPackage", 2}}), passwordProtected},
+        {"PasswordProtectedOpenDocument", readFile(TIVLAR_SOURCE_DIR "/tests/libreoffice/password.odt"), passwordProtected},
+        {"PasswordProtectedOpenDocumentByHand", withEncryptedManifest(), passwordProtected},
         // Not an office document, and refused the same way: without -u.
         {"Utf16TextLittleEndian", std::string("\xFF\xFE|\0a\0a\0|\0", 10), "a UTF-16 text has no font codes: convert it with -u, or save it as UTF-8 or ANSI"},
         {"Utf16TextBigEndian", std::string("\xFE\xFF\0|\0a\0a\0|", 10), "a UTF-16 text has no font codes: convert it with -u, or save it as UTF-8 or ANSI"},

@@ -123,6 +123,9 @@ ByteSource startedSource(OpenedInput &input)
     return {readStartThenRest, &input.start};
 }
 
+const char *const protectedByPassword =
+    "protected by a password: open it, remove the password and save it again";
+
 Opening refuseDevanagari()
 {
     return {Refusal::document, "Devanagari output is not yet written into RTF, Word or LibreOffice documents: "

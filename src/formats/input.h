@@ -72,6 +72,9 @@ struct Opening {
     std::string reason;
 };
 
+// The refusal of a document encrypted with a password, of whichever kind.
+extern const char *const protectedByPassword;
+
 // The refusal of the rows that do not write Devanagari yet.
 Opening refuseDevanagari();
 

@@ -3,7 +3,9 @@
 // read whole first from a pipe or standard input. --from-font and -u --font
 // settle its fonts from its styles before the output is opened
 // (office_fonts.h).
+#include <algorithm>
 #include <string>
+#include <string_view>
 
 #include "input.h"
 
@@ -26,6 +28,29 @@ std::string readWhole(OpenedInput &input, std::string &whole)
     }
 }
 
+// An OpenDocument file saved with a password keeps its manifest readable
+// and says there, for each member it encrypted, how: its parts would read
+// as damaged XML. The look goes over the manifest's blocks with the end of
+// the block before, so that the name is found across two.
+bool manifestHoldsEncryptionData(const OfficeArchive &archive)
+{
+    struct Look {
+        std::string carried;
+        bool found = false;
+    } look;
+    static constexpr std::string_view element = "encryption-data";
+    auto take = [](void *context, const unsigned char *bytes, std::size_t size) {
+        Look &held = *static_cast<Look *>(context);
+        held.carried.append(reinterpret_cast<const char *>(bytes), size);
+        held.found = held.carried.find(element) != std::string::npos;
+        held.carried.erase(0, held.carried.size() - std::min(held.carried.size(), element.size() - 1));
+        return !held.found;
+    };
+    bool present = false;
+    readMemberContent(archive, "META-INF/manifest.xml", take, &look, present);
+    return look.found;
+}
+
 Opening openArchive(OpenedInput &input, const InputRequest &request)
 {
     if (request.devanagari != DevanagariRegions::none)
@@ -40,6 +65,8 @@ Opening openArchive(OpenedInput &input, const InputRequest &request)
         archive.size = archive.whole.size();
     }
     std::string refused = openOfficeArchive(archive);
+    if (refused.empty() && archive.kind == OfficeKind::openDocument && manifestHoldsEncryptionData(archive))
+        return {Refusal::document, protectedByPassword};
     if (!refused.empty() || request.fromFont == nullptr)
         return {refused.empty() ? Refusal::none : Refusal::document, refused};
     const bool decode = request.letters == LetterForm::fontCodes;
