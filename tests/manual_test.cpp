@@ -71,6 +71,36 @@ std::vector<std::string> quotedWords(const std::string &cell)
     return words;
 }
 
+// The words of a cell, split at spaces and commas, without the manual's
+// explanations in brackets and without backticks: "e, ē" gives e and ē,
+// "ं (anusvāra)" gives ं, "`'`, ’" gives ' and ’.
+std::vector<std::string> wordsOf(const std::string &cell)
+{
+    std::vector<std::string> words;
+    std::string word;
+    int depth = 0;
+    for (const char c : cell + " ") {
+        if (c == '(' || c == ')') {
+            depth += c == '(' ? 1 : -1;
+        } else if (depth > 0 || c == '`') {
+            continue;
+        } else if (c == ' ' || c == ',') {
+            if (!word.empty())
+                words.push_back(word);
+            word.clear();
+        } else {
+            word += c;
+        }
+    }
+    return words;
+}
+
+struct DevanagariRow {
+    std::string transliteration; // as typed (UTF-8)
+    std::string devanagari;      // its Devanagari on its own
+    std::string vowelSign;       // a vowel's sign after a consonant; empty for none, and for a
+};
+
 struct Letter {
     std::string letter;  // UTF-8
     char32_t codePoint;  // from the "U+XXXX" column
@@ -83,6 +113,7 @@ struct Manual {
     std::vector<std::array<std::string, 4>> escapes;                 // escape, outside, inside, character
     std::map<int, Letter> letters;                                   // code -> its Unicode letter
     std::map<int, std::array<std::string, 3>> codePage;              // byte -> character, code point, reading
+    std::vector<DevanagariRow> devanagari;                           // the Devanagari section's table
 };
 
 Manual readManual()
@@ -112,6 +143,13 @@ Manual readManual()
             const std::string escape = typedBytes(cells[0]);
             auto result = [&](const std::string &cell) { return cell == "unchanged" ? escape : typedBytes(cell); };
             manual.escapes.push_back({escape, result(cells[2]), result(cells[3]), cells[1]});
+        } else if (header.size() == 3 && header[0] == "Transliteration" && header[1] == "Devanagari") {
+            // One form for several names ("e, ē | ए"), or one each ("k kh | क ख").
+            const std::vector<std::string> names = wordsOf(cells[0]), forms = wordsOf(cells[1]);
+            const std::vector<std::string> signs = wordsOf(cells[2]);
+            EXPECT_TRUE(forms.size() == 1 || forms.size() == names.size()) << line;
+            for (std::size_t i = 0; i < names.size(); ++i)
+                manual.devanagari.push_back({names[i], forms[forms.size() == 1 ? 0 : i], signs.empty() ? "" : signs[0]});
         } else if (header.size() == 5 && header[0] == "Byte" && cells.size() == 5) {
             manual.codePage[std::stoi(cells[0], nullptr, 16)] = {cells[2], cells[3], cells[4]};
         } else if (header.size() == 7 && header[0] == "Code" && header[1] == "Letter" && cells.size() == 7) {
@@ -409,6 +447,32 @@ TEST(Manual, WhatToTypeForEachLetterIsComplete)
     const std::vector<std::string> converted = convertEach(typed, "|", "|", {"-u"});
     for (std::size_t i = 0; i < typed.size(); ++i)
         EXPECT_EQ(converted[i], letters[i]) << typed[i];
+}
+
+// The Devanagari section's table, every name on its own in a region and,
+// for a vowel, after k: on its own a consonant takes the virama, as at any
+// word's end.
+TEST(Manual, DevanagariTableHolds)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.devanagari.size(), 60u) << "the Devanagari table was not found";
+    std::vector<std::string> typed, expected;
+    const std::string virama = "\xE0\xA5\x8D", ka = "\xE0\xA4\x95"; // ् and क in UTF-8
+    for (const DevanagariRow &row : manual.devanagari) {
+        // Every form of the table is a character of three bytes, or two (क़: the letter and the nukta).
+        const char32_t first = decodeUtf8(row.devanagari.substr(0, 3));
+        const bool consonant = first >= 0x0915 && first <= 0x0939;
+        const bool vowel = (first >= 0x0905 && first <= 0x0914) || first == 0x0960 || first == 0x0961;
+        typed.push_back(row.transliteration);
+        expected.push_back(row.devanagari + (consonant ? virama : ""));
+        if (vowel) {
+            typed.push_back("k" + row.transliteration);
+            expected.push_back(ka + row.vowelSign);
+        }
+    }
+    const std::vector<std::string> converted = convertEach(typed, "|", "|", {"--devanagari"});
+    for (std::size_t i = 0; i < typed.size(); ++i)
+        EXPECT_EQ(converted[i], expected[i]) << typed[i];
 }
 
 } // namespace

@@ -49,14 +49,57 @@ function makeConverter() {
 const convertDocument = makeConverter();
 const convertTyped = makeConverter();
 
+// ---- The choice of "Write the letters as"
+
+// Each choice: the program's options, the word its downloads are named
+// with, and what the pad shows under it. The Devanagari choices write the
+// other letters in Unicode (-u), so that nothing in their documents needs
+// the 8-bit font; the pad shows letters, never font codes.
+const modes = {
+  font: { options: [], suffix: 'font', padShows: 'Unicode letters' },
+  unicode: { options: ['-u'], suffix: 'unicode', padShows: 'Unicode letters' },
+  devanagari: { options: ['--devanagari', '-u'], suffix: 'devanagari', padShows: 'Devanagari' },
+  'devanagari-marked': { options: ['--devanagari=marked', '-u'], suffix: 'devanagari-marked',
+                         padShows: 'Devanagari for regions marked with =, Unicode letters for the others' },
+};
+const modeChoices = document.querySelectorAll('input[name="document-mode"]');
+const storedMode = 'tivlar.document-mode';
+
+function chosenMode() {
+  return modes[document.querySelector('input[name="document-mode"]:checked').value];
+}
+
+// The last choice is kept in the browser's storage. Where storage is
+// refused (a private window, a page opened from disk under some settings)
+// reading or writing it throws, and the page simply starts from its default.
+function rememberMode(value) {
+  try {
+    localStorage.setItem(storedMode, value);
+  } catch {
+    // Not kept: the choice holds until the page is closed.
+  }
+}
+
+function restoreMode() {
+  let value = null;
+  try {
+    value = localStorage.getItem(storedMode);
+  } catch {
+    return;
+  }
+  for (const choice of modeChoices) {
+    if (choice.value === value) choice.checked = true;
+  }
+}
+
 // ---- Documents
 
-// thesis.rtf -> thesis-unicode.rtf or thesis-font.rtf
-function outputNameOf(name, unicode) {
+// thesis.rtf -> thesis-font.rtf, thesis-unicode.rtf, thesis-devanagari.rtf
+function outputNameOf(name, mode) {
   const dot = name.lastIndexOf('.');
   const stem = dot > 0 ? name.slice(0, dot) : name;
   const extension = dot > 0 ? name.slice(dot) : '';
-  return `${stem}${unicode ? '-unicode' : '-font'}${extension}`;
+  return `${stem}-${mode.suffix}${extension}`;
 }
 
 // The program's report, "Time used: 0,01 sec" and "Number of processed
@@ -102,7 +145,7 @@ function warningsOf(reply, name) {
 
 const results = document.getElementById('results');
 
-function showDocument(file, unicode) {
+function showDocument(file) {
   const item = document.createElement('li');
   const title = document.createElement('span');
   title.className = 'file';
@@ -119,9 +162,9 @@ function showDocument(file, unicode) {
   return { item, status, bar };
 }
 
-async function convertFile(file, unicode) {
+async function convertFile(file, mode) {
   const started = performance.now();
-  const shown = showDocument(file, unicode);
+  const shown = showDocument(file);
   let bytes;
   try {
     bytes = await file.arrayBuffer();
@@ -130,11 +173,11 @@ async function convertFile(file, unicode) {
     shown.status.textContent = 'This file could not be read: it may have been moved or deleted. Choose it again.';
     return;
   }
-  const outputName = outputNameOf(file.name, unicode);
+  const outputName = outputNameOf(file.name, mode);
   shown.status.textContent = 'Converting…';
   shown.bar.hidden = bytes.byteLength < 1 << 20;
   const reply = await convertDocument(
-    { name: file.name, outputName, bytes, options: unicode ? ['-u'] : [] },
+    { name: file.name, outputName, bytes, options: mode.options },
     (fraction) => { shown.bar.value = fraction; });
   shown.bar.hidden = true;
   shown.item.dataset.ms = (reply.ms || 0).toFixed(1); // the program's run, for the benchmark
@@ -169,10 +212,10 @@ async function convertFile(file, unicode) {
 }
 
 function convertFiles(files) {
-  const unicode = document.querySelector('input[name="document-mode"]:checked').value === 'unicode';
+  const mode = chosenMode();
   // One at a time, in the order given: the worker converts them in turn.
   let queue = Promise.resolve();
-  for (const file of files) queue = queue.then(() => convertFile(file, unicode));
+  for (const file of files) queue = queue.then(() => convertFile(file, mode));
 }
 
 const chooser = document.getElementById('files');
@@ -198,41 +241,12 @@ window.addEventListener('drop', (event) => event.preventDefault());
 
 // ---- The typing pad
 
-// Typed text goes to the program as a Windows-1252 text and comes back as
-// UTF-8 (-u). A character Windows-1252 lacks is sent as 0x81, a byte the
-// code page leaves unassigned and the program copies as U+0081, and put
-// back in its place afterwards.
-const windows1252 = new Map();
-{
-  const decoded = new TextDecoder('windows-1252').decode(Uint8Array.from({ length: 256 }, (_, i) => i));
-  for (let byte = 0; byte < 256; ++byte) {
-    if (decoded[byte] !== '\u0081') windows1252.set(decoded[byte], byte);
-  }
-}
-const placeholder = 0x81;
-
-function bytesOfTyped(text) {
-  const bytes = [];
-  const kept = [];
-  for (const character of text) {
-    const byte = windows1252.get(character);
-    if (byte === undefined) {
-      kept.push(character);
-      bytes.push(placeholder);
-    } else {
-      bytes.push(byte);
-    }
-  }
-  return { bytes: Uint8Array.from(bytes), kept };
-}
-
-function restoreKept(text, kept) {
-  let next = 0;
-  return text.replace(/\u0081/g, () => kept[next++]);
-}
-
+// Typed text goes to the program as a UTF-8 text and comes back in UTF-8,
+// as letters (-u) or Devanagari: the program reads â typed as â, and ṛ
+// typed directly as the letter its Devanagari is written from.
 const pad = document.getElementById('pad');
 const padResult = document.getElementById('pad-result');
+const padResultLabel = document.getElementById('pad-result-label');
 let padBusy = false;
 let padPending = false;
 
@@ -244,11 +258,13 @@ async function convertPad() {
   padBusy = true;
   const started = performance.now();
   const everything = document.querySelector('input[name="pad-mode"]:checked').value === 'all';
-  const { bytes, kept } = bytesOfTyped(everything ? `|${pad.value}|` : pad.value);
+  const mode = chosenMode();
+  padResultLabel.textContent = mode.padShows;
+  const bytes = new TextEncoder().encode(everything ? `|${pad.value}|` : pad.value);
   const reply = await convertTyped({ name: 'typed.txt', outputName: 'letters.txt', bytes: bytes.buffer,
-                                     options: ['-q', '-u'] });
+                                     options: ['-q', ...(mode === modes.font ? modes.unicode : mode).options] });
   if (reply.status === 0) {
-    padResult.textContent = restoreKept(new TextDecoder('utf-8').decode(reply.output), kept);
+    padResult.textContent = new TextDecoder('utf-8').decode(reply.output);
   } else {
     padResult.textContent = refusalOf(reply, 'typed.txt');
   }
@@ -262,6 +278,13 @@ async function convertPad() {
 
 pad.addEventListener('input', convertPad);
 for (const each of document.querySelectorAll('input[name="pad-mode"]')) each.addEventListener('change', convertPad);
+restoreMode();
+for (const choice of modeChoices) {
+  choice.addEventListener('change', () => {
+    rememberMode(choice.value);
+    convertPad();
+  });
+}
 convertPad();
 
 const copyStatus = document.getElementById('copy-status');

@@ -4,14 +4,19 @@ page opened from disk (file://), as a user opens the downloaded zip.
 
     browser_test.py SITE_DIR NATIVE_TIVLAR SOURCE_DIR OUTPUT_DIR
 
-- every fixture document is chosen through the file input in both modes,
-  several at once, and each download equals what the native program writes
-  for the same file and option (for an office document: every member's
-  content, since the page compresses the converted parts its own way);
+- every fixture document is chosen through the file input in both letter
+  modes, several at once, and a text and each kind of document in both
+  Devanagari modes, and each download equals what the native program writes
+  for the same file and options (for an office document: every member's
+  content, since the page compresses the converted parts its own way), or
+  the page shows the program's reason where it refuses the document;
 - a document the program refuses shows the program's reason, and the page
   converts the next one; a document ending on a waiting vowel says so;
 - typing into the pad (real key events) shows the letters, in both modes of
-  the switch, and the copy button puts them on the clipboard;
+  the switch, and the Devanagari under the Devanagari choices, and the copy
+  button puts them on the clipboard;
+- the choice of "Write the letters as" is there again when the page is
+  opened again, and where storage is refused the page works without it;
 - every control has a name and is reached with the Tab key, text contrast
   is at least 4.5:1, nothing scrolls sideways at 360 px or at 200% zoom;
 - no console error, and no request for anything but the page's own files,
@@ -79,14 +84,22 @@ def start_browser():
     return driver
 
 
-def native_output(path, unicode):
+# Each choice of "Write the letters as": the options the page must give the program.
+MODES = {
+    "font": [],
+    "unicode": ["-u"],
+    "devanagari": ["--devanagari", "-u"],
+    "devanagari-marked": ["--devanagari=marked", "-u"],
+}
+
+
+def native_output(path, mode):
     """What the program writes for the file: (status, output bytes, standard error)."""
     out = os.path.join(work, "native-out")
     if os.path.exists(out):
         os.remove(out)
     # Not quiet: the warnings come only then, as in the page.
-    run = subprocess.run([native] + (["-u"] if unicode else []) + ["--", path, out],
-                         capture_output=True)
+    run = subprocess.run([native] + MODES[mode] + ["--", path, out], capture_output=True)
     return run.returncode, (open(out, "rb").read() if run.returncode == 0 else None), run.stderr.decode()
 
 
@@ -105,11 +118,11 @@ def same_document(got, expected):
         return False
 
 
-def download_name(name, unicode):
+def download_name(name, mode):
     stem, dot, extension = name.rpartition(".")
     if not stem:
         stem, dot, extension = name, "", ""
-    return f"{stem}{'-unicode' if unicode else '-font'}{dot}{extension}"
+    return f"{stem}-{mode}{dot}{extension}"
 
 
 def results(driver):
@@ -120,8 +133,12 @@ def finished(item):
     return item.find_elements(By.TAG_NAME, "a") or "refused" in item.get_attribute("class")
 
 
-def choose(driver, paths, unicode):
-    driver.find_element(By.CSS_SELECTOR, f'input[name="document-mode"][value="{"unicode" if unicode else "font"}"]').click()
+def choose_mode(driver, mode):
+    driver.find_element(By.CSS_SELECTOR, f'input[name="document-mode"][value="{mode}"]').click()
+
+
+def choose(driver, paths, mode):
+    choose_mode(driver, mode)
     before = len(results(driver))
     driver.find_element(By.ID, "files").send_keys("\n".join(paths))
     items = wait_for(lambda: len(results(driver)) >= before + len(paths) and
@@ -141,6 +158,26 @@ def downloaded(driver, item, name):
     return open(target, "rb").read()
 
 
+def check_conversions(driver, paths, mode):
+    items = choose(driver, paths, mode)
+    if not check(len(items) == len(paths), f"{len(paths)} documents chosen at once, {mode}"):
+        return
+    for path, item in zip(paths, items):
+        name = os.path.basename(path)
+        status, expected, stderr = native_output(path, mode)
+        shown = f"{name} {mode}"
+        if status != 0:
+            reasons = program_reasons(stderr, path)
+            check("refused" in item.get_attribute("class") and reasons and reasons[0] in item.text,
+                  f"{shown}: refused with the program's reason ({item.text!r}, program: {reasons!r})")
+            continue
+        check("characters read in" in item.text, f"{shown}: the report is shown ({item.text!r})")
+        link = item.find_element(By.TAG_NAME, "a")
+        check(link.get_attribute("download") == download_name(name, mode), f"{shown}: download name")
+        got = downloaded(driver, item, download_name(name, mode))
+        check(got is not None and same_document(got, expected), f"{shown}: download equals the program's output")
+
+
 def check_documents(driver):
     fixtures = sorted(glob.glob(os.path.join(source, "tests", "libreoffice", "*.rtf")) +
                       glob.glob(os.path.join(source, "tests", "libreoffice", "*.txt")) +
@@ -148,22 +185,18 @@ def check_documents(driver):
                       glob.glob(os.path.join(source, "tests", "libreoffice", "*.odt")) +
                       [os.path.join(source, "samples", "sample.rtf")])
     fixtures = [each for each in fixtures if not each.endswith(".expected.txt")]
-    for unicode in (False, True):
-        items = choose(driver, fixtures, unicode)
-        if not check(len(items) == len(fixtures), f"{len(fixtures)} documents chosen at once, unicode={unicode}"):
-            continue
-        for path, item in zip(fixtures, items):
-            name = os.path.basename(path)
-            status, expected, _ = native_output(path, unicode)
-            shown = f"{name} {'-u' if unicode else 'font codes'}"
-            if status != 0:
-                check("refused" in item.get_attribute("class"), f"{shown}: refused as the program refuses it")
-                continue
-            check("characters read in" in item.text, f"{shown}: the report is shown ({item.text!r})")
-            link = item.find_element(By.TAG_NAME, "a")
-            check(link.get_attribute("download") == download_name(name, unicode), f"{shown}: download name")
-            got = downloaded(driver, item, download_name(name, unicode))
-            check(got is not None and same_document(got, expected), f"{shown}: download equals the program's output")
+    for mode in ("font", "unicode"):
+        check_conversions(driver, fixtures, mode)
+    # Devanagari: a text with a marked region and one without the mark, and
+    # one document of each other kind, which the program converts or refuses
+    # as it does on the command line.
+    verses = os.path.join(work, "verses.txt")
+    with open(verses, "wb") as out:
+        out.write("The verse |=dharmak.setre kuruk.setre|, said |K.r.s.na| to |Arjuna|, \u2192 |/|\r\n".encode())
+    office = os.path.join(source, "tests", "libreoffice")
+    for mode in ("devanagari", "devanagari-marked"):
+        check_conversions(driver, [verses, os.path.join(source, "samples", "sample.rtf"),
+                                   os.path.join(office, "document.docx"), os.path.join(office, "document.odt")], mode)
 
 
 def program_reasons(stderr, path):
@@ -187,18 +220,18 @@ def check_refusal_and_recovery(driver):
         paths.append(os.path.join(work, name))
         with open(paths[-1], "wb") as out:
             out.write(content)
-    items = choose(driver, paths, True)
+    items = choose(driver, paths, "unicode")
     if not check(len(items) == len(paths), f"{len(paths)} more documents converted"):
         return
     for path, item in zip(paths, items):
         name = os.path.basename(path)
-        status, expected, stderr = native_output(path, True)
+        status, expected, stderr = native_output(path, "unicode")
         reasons = program_reasons(stderr, path)
         if status != 0:
             check("refused" in item.get_attribute("class") and reasons and reasons[0] in item.text,
                   f"{name}: refused with the program's reason ({item.text!r}, program: {reasons!r})")
             continue
-        check(downloaded(driver, item, download_name(name, True)) == expected, f"{name}: the download")
+        check(downloaded(driver, item, download_name(name, "unicode")) == expected, f"{name}: the download")
         for reason in reasons:
             check(reason in item.text, f"{name}: the program's warning is shown ({reason!r})")
     check("waiting for its partner" in items[3].text, f"the early end on a vowel is explained ({items[3].text!r})")
@@ -220,7 +253,7 @@ def check_progress(driver):
     with open(large, "wb") as out:
         out.write(b"The hero |K.r.s.naa| and his charioteer |Arjuna| rode on.\r\n" * 150000)
     driver.execute_script(PROGRESS)
-    items = choose(driver, [large], False)
+    items = choose(driver, [large], "font")
     seen = driver.execute_script("return window.progressSeen")
     check(len(items) == 1 and items[0].find_elements(By.TAG_NAME, "a"), "a large document converts")
     check(len(seen) >= 3 and all(0 < value <= 1 for value in seen) and seen == sorted(seen),
@@ -248,6 +281,8 @@ def check_pad(driver):
         ("the |k.r.s.naa| way", "marked", "the kṛṣṇā way"),
         ("|;sivaa| and the |.rsi|", "marked", "śivā and the ṛsi"),
         ("aa → ii", "all", "ā → ī"),
+        # Typed as UTF-8: two letters that a Windows-1252 reading took for the UTF-8 of é stay two.
+        ("Ã© |Râma|", "marked", "Ã© Rāma"),
     ):
         type_into_pad(driver, keys, mode)
         check(wait_for(lambda: pad_text(driver) == expected, seconds=10),
@@ -268,6 +303,42 @@ def check_pad(driver):
     pasted = driver.find_element(By.ID, "paste-here").get_attribute("value")
     check(pasted == ".d ḍ", f"the clipboard holds the letters ({pasted!r})")
     driver.execute_script("document.getElementById('paste-here').remove()")
+
+    # The Devanagari choices: the pad follows the choice made for documents.
+    for keys, pad_mode, mode, expected in (
+        ("k.r.s.naa", "all", "devanagari", "कृष्णा"),
+        ("|=dharma| and |k.r.s.na|, |.rsi ṛ| //", "marked", "devanagari", "धर्म and कृष्ण, ऋसि ऋ //"),
+        ("|=dharma| and |k.r.s.na|", "marked", "devanagari-marked", "धर्म and kṛṣṇa"),
+    ):
+        choose_mode(driver, mode)
+        type_into_pad(driver, keys, pad_mode)
+        check(wait_for(lambda: pad_text(driver) == expected, seconds=10),
+              f"typing {keys!r} ({pad_mode}, {mode}) shows {expected!r} (shown: {pad_text(driver)!r})")
+    check(driver.find_element(By.ID, "pad-result-label").text.startswith("Devanagari for regions marked"),
+          "the pad says what it shows")
+
+
+def checked_mode(driver):
+    return driver.find_element(By.CSS_SELECTOR, 'input[name="document-mode"]:checked').get_attribute("value")
+
+
+# Storage refused, as a private window or a browser's settings may refuse it.
+REFUSE_STORAGE = """Object.defineProperty(window, 'localStorage', {
+  get() { throw new DOMException('The storage is refused.', 'SecurityError'); } });"""
+
+
+def check_remembered_choice(driver, page):
+    choose_mode(driver, "devanagari")
+    driver.get(page)  # opened again, not reloaded: the browser restores no form state
+    check(checked_mode(driver) == "devanagari", f"the choice is remembered ({checked_mode(driver)})")
+    check(wait_for(lambda: pad_text(driver) == "कृष्णा"), f"the pad shows it at once ({pad_text(driver)!r})")
+    refusal = driver.execute_cdp_cmd("Page.addScriptToEvaluateOnNewDocument", {"source": REFUSE_STORAGE})
+    driver.get(page)
+    check(checked_mode(driver) == "font" and wait_for(lambda: pad_text(driver) == "kṛṣṇā"),
+          "where storage is refused, the page starts from its first choice")
+    choose_mode(driver, "devanagari")
+    check(wait_for(lambda: pad_text(driver) == "कृष्णा"), "and the choice works without being kept")
+    driver.execute_cdp_cmd("Page.removeScriptToEvaluateOnNewDocument", {"identifier": refusal["identifier"]})
 
 
 ACCESSIBILITY = r"""
@@ -373,8 +444,8 @@ def check_served(driver):
         driver.get(base + "index.html")
         check(wait_for(lambda: pad_text(driver) == "kṛṣṇā"), "served from a web server, the pad converts")
         path = os.path.join(source, "samples", "sample.rtf")
-        items = choose(driver, [path], True)
-        _, expected, _ = native_output(path, True)
+        items = choose(driver, [path], "unicode")
+        _, expected, _ = native_output(path, "unicode")
         check(len(items) == 1 and downloaded(driver, items[0], "sample-unicode.rtf") == expected,
               "served from a web server, a document converts")
         check_console_and_network(driver, base)
@@ -387,6 +458,7 @@ try:
     driver.get_log("performance")  # the browser's own start page, before the page
     driver.get("file://" + site + "/index.html")
     check_pad(driver)
+    check_remembered_choice(driver, "file://" + site + "/index.html")
     check_documents(driver)
     check_refusal_and_recovery(driver)
     check_progress(driver)
