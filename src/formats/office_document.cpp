@@ -406,6 +406,9 @@ struct MemberReader {
     bool ended = false;
     std::string fault;             // why the member cannot be read
     std::string readFailure;       // the system's reason for a failed read
+    // Where the member's data goes as it stands, as it is read: a member
+    // copied is checked in the same read. Null for a part converted.
+    ArchiveWriter *copyTo = nullptr;
 };
 
 bool startReading(MemberReader &reader, const OfficeArchive &archive, const ArchiveMember &member)
@@ -437,6 +440,8 @@ std::ptrdiff_t readCompressed(MemberReader &reader, unsigned char *buffer, std::
         return -1;
     }
     reader.next += count;
+    if (reader.copyTo != nullptr)
+        writeBytes(*reader.copyTo, buffer, count);
     return std::ptrdiff_t(count);
 }
 
@@ -609,30 +614,26 @@ bool readRecord(const OfficeArchive &archive, std::uint64_t at, std::size_t size
 }
 
 // A member that holds no text: its records and data copied as they stand,
-// its content read on the way to check it.
+// its content checked on the way, the data read once for both.
 bool copyMember(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, OfficeResult &result)
 {
-    std::uint64_t at = member.entry.localOffset;
-    unsigned char block[blockSize];
-    std::string reason;
-    while (at < member.end && !writer.failed) {
-        const std::size_t count = std::size_t(std::min<std::uint64_t>(blockSize, member.end - at));
-        if (!readAt(archive, at, block, count, reason)) {
-            result.conversion.readFailed = true;
-            result.conversion.readFailure = reason;
-            return false;
-        }
-        writeBytes(writer, block, count);
-        at += count;
-    }
+    std::string record;
+    if (!readRecord(archive, member.entry.localOffset, std::size_t(member.dataStart - member.entry.localOffset), record,
+                    result))
+        return false;
+    writeBytes(writer, record);
     auto reader = std::make_unique<MemberReader>();
     if (!startReading(*reader, archive, member)) {
         result.refusal = reader->fault;
         return false;
     }
+    reader->copyTo = &writer;
+    unsigned char block[blockSize];
     std::ptrdiff_t got;
-    while ((got = readContent(*reader, block, blockSize)) > 0) {
+    while (!writer.failed && (got = readContent(*reader, block, blockSize)) > 0) {
     }
+    if (writer.failed)
+        return false;
     if (got < 0) {
         if (!reader->fault.empty())
             result.refusal = reader->fault;
@@ -642,6 +643,11 @@ bool copyMember(const OfficeArchive &archive, const ArchiveMember &member, Archi
         }
         return false;
     }
+    // The data descriptor, where the member has one.
+    const std::uint64_t dataEnd = member.dataStart + member.entry.compressedSize;
+    if (!readRecord(archive, dataEnd, std::size_t(member.end - dataEnd), record, result))
+        return false;
+    writeBytes(writer, record);
     return true;
 }
 
