@@ -2,18 +2,41 @@
 # Word and OpenDocument documents converted by the program and read back by
 # LibreOffice, as a user would open them: each input in both output forms,
 # saved by LibreOffice as UTF-8 text and compared with the expected text.
-# Every member that holds no text must come out as it went in.
-#   office_libreoffice_test.sh <soffice> <program> <expected font text> <expected unicode text> <input>...
-# Exits 77 (a skip) when <soffice> or unzip is missing.
+# Every member that holds no text must come out as it went in, and the
+# program must warn of nothing but the expected warnings.
+#   office_libreoffice_test.sh <soffice> <program> <expected font text> <expected unicode text>
+#                              [--stories] [--warnings <expected warnings>] <input>...
+# --stories reads back every story of the document (headers and footers,
+# body, notes, comments, text boxes) instead of the body's text: LibreOffice
+# saves the converted document as flat OpenDocument, which
+# libreoffice/stories.py prints story by story; a .docx's text boxes must
+# then also hold the same text in both their copies (mc:Choice and
+# mc:Fallback). The expected warnings are the program's warning lines
+# without their "tivlar: NAME: ", in any order, the same in both forms.
+# Exits 77 (a skip) when <soffice>, unzip or (for --stories) python3 is missing.
 set -euo pipefail
 soffice=$1
 program=$2
 expected_font=$3
 expected_unicode=$4
 shift 4
+stories=no
+expected_warnings=/dev/null
+while [ $# -gt 0 ]; do
+  case $1 in
+    --stories) stories=yes; shift ;;
+    --warnings) expected_warnings=$2; shift 2 ;;
+    *) break ;;
+  esac
+done
+dump=$(dirname "$0")/libreoffice/stories.py
 
 if ! [ -x "$soffice" ] || ! command -v unzip >/dev/null; then
   echo "office libreoffice test: skipped, needs LibreOffice (libreoffice-writer-nogui) and unzip" >&2
+  exit 77
+fi
+if [ $stories = yes ] && ! command -v python3 >/dev/null; then
+  echo "office libreoffice test: skipped, needs python3 to read the stories" >&2
   exit 77
 fi
 
@@ -30,6 +53,20 @@ holds_text() {
   esac
 }
 
+# The warnings, each naming the input as it was given, against the
+# expected ones.
+check_warnings() {
+  local prefix="tivlar: $scratch/$2: "
+  if grep -av -F -e "$prefix" "$scratch/stderr" >/dev/null; then
+    problem "$1: a message that is no warning about the input: $(grep -av -F -e "$prefix" "$scratch/stderr")"
+  fi
+  if ! diff <(grep -a -F -e "$prefix" "$scratch/stderr" | cut -c$((${#prefix} + 1))- | LC_ALL=C sort) \
+       <(LC_ALL=C sort "$expected_warnings") >"$scratch/warnings.diff"; then
+    problem "$1: the warnings differ (< given, > expected):"
+    grep -a '^[<>]' "$scratch/warnings.diff" >&2 || true
+  fi
+}
+
 converted=() expected=()
 n=0
 for input in "$@"; do
@@ -39,38 +76,57 @@ for input in "$@"; do
     options=()
     [ $form = unicode ] && options=(-u)
     cp "$input" "$scratch/in-$name"
-    if ! "$program" -q "${options[@]}" "$scratch/in-$name" "$scratch/$name" 2>"$scratch/stderr"; then
+    if ! "$program" "${options[@]}" "$scratch/in-$name" "$scratch/$name" >/dev/null 2>"$scratch/stderr"; then
       problem "the program failed on $name: $(cat "$scratch/stderr")"
       continue
     fi
+    check_warnings "$name" "in-$name"
     unzip -tq "$scratch/$name" >/dev/null || problem "$name is no sound ZIP archive"
     # The members, in their order, those without text unchanged.
     [ "$(unzip -Z1 "$input")" = "$(unzip -Z1 "$scratch/$name")" ] || problem "$name: the members differ"
     while IFS= read -r member; do
       holds_text "$member" && continue
-      cmp -s <(unzip -p "$input" "$member") <(unzip -p "$scratch/$name" "$member") ||
+      # unzip takes a name as a pattern: [Content_Types].xml matches
+      # nothing (and both sides read empty) unless its [ is escaped.
+      pattern=$(printf '%s' "$member" | sed 's/[[*?]/[&]/g')
+      cmp -s <(unzip -p "$input" "$pattern") <(unzip -p "$scratch/$name" "$pattern") ||
         problem "$name: $member changed"
+      unzip -l "$input" "$pattern" >/dev/null || problem "$name: $member cannot be read back"
     done < <(unzip -Z1 "$input")
     converted+=("$scratch/$name")
     if [ $form = font ]; then expected+=("$expected_font"); else expected+=("$expected_unicode"); fi
   done
 done
-[ $fail -eq 0 ] || exit 1
+[ ${#converted[@]} -gt 0 ] || exit 1
 
+# LibreOffice's text of each document, or its stories.
+if [ $stories = yes ]; then format=fodt; else format="txt:Text (encoded):UTF8"; fi
 timeout -k 10 240 "$soffice" --headless --norestore "-env:UserInstallation=file://$scratch/profile" \
-  --convert-to "txt:Text (encoded):UTF8" --outdir "$scratch/text" "${converted[@]}" >"$scratch/soffice.log" 2>&1 ||
+  --convert-to "$format" --outdir "$scratch/read" "${converted[@]}" >"$scratch/soffice.log" 2>&1 ||
   problem "LibreOffice failed: $(cat "$scratch/soffice.log")"
 for i in "${!converted[@]}"; do
   file=${converted[$i]}
   base=$(basename "$file")
-  text=$scratch/text/${base%.*}.txt
-  if ! [ -f "$text" ]; then
+  read=$scratch/read/${base%.*}
+  if ! [ -f "$read.${format%%:*}" ]; then
     problem "LibreOffice could not read $base"
     continue
   fi
-  if ! cmp -s <(sed '1s/^\xef\xbb\xbf//' "$text") "${expected[$i]}"; then
+  if [ $stories = yes ]; then
+    python3 "$dump" "$read.fodt" >"$read.txt" || problem "$base: its stories could not be read"
+    case $base in
+      *.docx) python3 "$dump" --copies "$file" || problem "$base: a text box's two copies differ" ;;
+    esac
+  else
+    sed -i '1s/^\xef\xbb\xbf//' "$read.txt"
+  fi
+  if ! cmp -s "$read.txt" "${expected[$i]}"; then
     problem "$base does not read as $(basename "${expected[$i]}") (< read, > expected):"
-    diff <(sed '1s/^\xef\xbb\xbf//' "$text" | tr ' ' '\n') <(tr ' ' '\n' <"${expected[$i]}") | grep -a '^[<>]' | head -20 >&2 || true
+    if [ $stories = yes ]; then
+      diff "$read.txt" "${expected[$i]}" | grep -a '^[<>]' | head -20 >&2 || true
+    else
+      diff <(tr ' ' '\n' <"$read.txt") <(tr ' ' '\n' <"${expected[$i]}") | grep -a '^[<>]' | head -20 >&2 || true
+    fi
   fi
 done
 [ $fail -eq 0 ] || exit 1

@@ -22,6 +22,10 @@
 #                       their text's font renamed Tivlar Round Trip
 #                       (rename-office-font.py)
 #   mixed-fonts.docx, mixed-fonts.odt  written by make-mixed-office.py
+#   breaks, unclosed-region, footnote-at-bar, comment-bar, stories (.docx,
+#                       .odt)  each .fodt of that name as LibreOffice saves
+#                       Word's format and OpenDocument text
+#   word-elements.docx  written by make-word-elements-docx.py
 #   document-symbol.rtf the document in the font's codes (converted by the
 #                       program PROGRAM, default build/tivlar), its text's
 #                       font declared Tivlar Symbol with the symbol character
@@ -29,6 +33,7 @@
 #                       Unicode escape of U+F000-U+F0FF
 set -euo pipefail
 cd "$(dirname "$0")"
+export PYTHONDONTWRITEBYTECODE=1 # the fixtures made by hand share word_package.py
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 # One fresh profile per run: a run on a profile in use does nothing.
@@ -51,6 +56,14 @@ sed 's/\\fcharset0 Times New Roman;/\\fcharset0 Tivlar Round Trip;/' control-wor
 python3 rename-office-font.py document.docx document-font.docx "Liberation Serif" "Tivlar Round Trip"
 python3 rename-office-font.py document.odt document-font.odt "Liberation Serif" "Tivlar Round Trip"
 python3 make-mixed-office.py
+for source in breaks unclosed-region footnote-at-bar comment-bar stories; do
+  soffice --headless "-env:UserInstallation=file://$scratch/profile-$source" \
+    --convert-to "docx:MS Word 2007 XML" --outdir "$scratch" "$source.fodt"
+  soffice --headless "-env:UserInstallation=file://$scratch/profile-$source-odt" \
+    --convert-to odt --outdir "$scratch" "$source.fodt"
+  cp "$scratch/$source.docx" "$scratch/$source.odt" .
+done
+python3 make-word-elements-docx.py
 program=${PROGRAM:-../../build/tivlar}
 sed 's/\\fcharset0 Liberation Serif{\\\*\\falt Times New Roman}/\\fcharset2 Tivlar Symbol/' document-lo.rtf >"$scratch/symbol-source.rtf"
 "$program" -q "$scratch/symbol-source.rtf" "$scratch/document-symbol.rtf"
