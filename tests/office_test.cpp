@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 
 #include "formats/codec.h"
 #include "formats/xml_text.h"
@@ -153,7 +154,7 @@ std::string code(unsigned value)
 }
 
 struct PartCase {
-    const char *name;
+    std::string name;
     bool openDocumentText;
     std::vector<std::string> options;
     std::string before; // the text part's body
@@ -222,7 +223,70 @@ const std::vector<PartCase> &partCases()
              code(245) + code(224) + "</text:span> <text:a xlink:href=\"|aa|\">" + code(227) + "</text:a></text:p>"
              "<office:annotation><dc:creator>x</dc:creator></office:annotation>"},
         {"OpenDocumentUnicode", true, {"-u"}, "<text:p>|aa|</text:p>", "<text:p>\xC4\x81</text:p>"},
+        // What shows no text: a list's number, a drawing's title and
+        // description, a note's citation (which stands in as a character
+        // of its own), a comment's author and date.
+        {"OpenDocumentElementsWithoutText", true, {},
+         "<text:p>|a<text:number>|aa|</text:number><draw:frame><svg:title>|aa|</svg:title><svg:desc>|ii|</svg:desc>"
+         "</draw:frame>a <text:note><text:note-citation>|aa|</text:note-citation></text:note>a|</text:p>",
+         "<text:p>a<text:number>|aa|</text:number><draw:frame><svg:title>|aa|</svg:title><svg:desc>|ii|</svg:desc>"
+         "</draw:frame>a <text:note><text:note-citation>|aa|</text:note-citation></text:note>a</text:p>"},
+        // text:s stands for spaces: a space ends a waiting vowel too.
+        {"OpenDocumentSpacesElement", true, {"-u"}, "<text:p>|a<text:s text:c=\"2\"/>a|</text:p>",
+         "<text:p>a<text:s text:c=\"2\"/>a</text:p>"},
+        // A paragraph's tab stops are no tabs of its text.
+        {"WordTabStopsAreNoCharacters", false, {},
+         "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t>|a</w:t></w:r>"
+         "<w:r><w:t>a|</w:t></w:r></w:p>",
+         "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"720\"/></w:tabs></w:pPr><w:r><w:t></w:t></w:r>"
+         "<w:r><w:t>" + code(224) + "</w:t></w:r></w:p>"},
+        // A control character of the text that the conversion uses as a
+        // mark of its own still comes back as it was.
+        {"ControlCharactersOfTheText", false, {}, std::string("<w:t>|a\x01\x02\x03\x04\na|</w:t>"),
+         std::string("<w:t>a\x01\x02\x03\x04\na</w:t>")},
     };
+    return rows;
+}
+
+// Every element that shows something acts as one character of its own
+// that takes part in no rule, in both output forms: the vowel before it
+// waits for no partner beyond it and stays in its own run, and the
+// element stays where it was.
+const std::vector<PartCase> &standInCases()
+{
+    static const std::vector<PartCase> rows = [] {
+        const char *const word[] = {"w:tab", "w:ptab", "w:br", "w:cr", "w:sym w:font=\"Symbol\" w:char=\"F0B0\"",
+                                    "w:noBreakHyphen", "w:softHyphen", "w:footnoteReference w:id=\"2\"",
+                                    "w:endnoteReference w:id=\"2\"", "w:commentReference w:id=\"0\"",
+                                    "w:drawing", "w:pict", "w:object", "w:footnoteRef", "w:endnoteRef",
+                                    "w:annotationRef", "w:separator", "w:continuationSeparator"};
+        const char *const openDocument[] = {"text:tab", "text:line-break", "text:s", "draw:frame"};
+        std::vector<PartCase> made;
+        auto add = [&](const std::string &element, bool odt) {
+            const std::string name = element.substr(0, element.find(' '));
+            std::string id;
+            for (const char c : name)
+                id += std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+            const std::string tag = "<" + element + "/>";
+            for (const bool unicode : {false, true}) {
+                const std::string longA = unicode ? "\xC4\x81" : code(224);
+                if (odt)
+                    made.push_back({"StandIn_" + id + (unicode ? "_u" : ""), true,
+                                    unicode ? std::vector<std::string>{"-u"} : std::vector<std::string>{},
+                                    "<text:p>|a" + tag + "aa|</text:p>", "<text:p>a" + tag + longA + "</text:p>"});
+                else
+                    made.push_back({"StandIn_" + id + (unicode ? "_u" : ""), false,
+                                    unicode ? std::vector<std::string>{"-u"} : std::vector<std::string>{},
+                                    "<w:r><w:t>|a</w:t>" + tag + "<w:t>aa|</w:t></w:r>",
+                                    "<w:r><w:t>a</w:t>" + tag + "<w:t>" + longA + "</w:t></w:r>"});
+            }
+        };
+        for (const char *element : word)
+            add(element, false);
+        for (const char *element : openDocument)
+            add(element, true);
+        return made;
+    }();
     return rows;
 }
 
@@ -262,6 +326,8 @@ TEST_P(PartConversion, ConvertsTheTextAlone)
 
 INSTANTIATE_TEST_SUITE_P(Rows, PartConversion, ::testing::ValuesIn(partCases()),
                          [](const auto &row) { return std::string(row.param.name); });
+INSTANTIATE_TEST_SUITE_P(StandIns, PartConversion, ::testing::ValuesIn(standInCases()),
+                         [](const auto &row) { return row.param.name; });
 
 // --- Every text part, and the archive's oddities ---------------------------
 

@@ -854,6 +854,22 @@ void fillAfterLastEscape(PartPipeline &part)
     part.stagedEnd += fill;
 }
 
+// A tag that means something to the stories has been read, with no text
+// staged: what it puts in the engine's stream, where it puts anything. A
+// stand-in is staged as a piece of its own that begins no element: what
+// the engine writes on reading it (a vowel it held) still belongs to the
+// text before, and the element stays where it was in the markup.
+bool stageEvent(PartPipeline &part, TagEvent event)
+{
+    switch (event) {
+    case TagEvent::standIn:
+        part.staged[part.stagedEnd++] = elementStandIn;
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Scans until a piece of text is staged, or the part ends.
 void stageText(PartPipeline &part)
 {
@@ -877,6 +893,14 @@ void stageText(PartPipeline &part)
             part.fault = part.scanner.fault;
             part.stagedEnd = 0;
             return;
+        }
+        if (stop == ScanStop::element) {
+            const TagEvent event = part.scanner.event;
+            part.scanner.event = TagEvent::none;
+            limitHeldMarkup(part);
+            if (stageEvent(part, event))
+                return;
+            continue;
         }
         if (part.stagedEnd > 0 && !textBefore && markupSeen)
             beginPiece(part);

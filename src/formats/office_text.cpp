@@ -99,7 +99,9 @@ void appendUtf8(char32_t c, std::string &text)
 
 unsigned char *encodeCharacter(char32_t c, unsigned char *out)
 {
-    if (c < 0x80) {
+    // A control character of the text that is also one of the marks
+    // (office_text.h) goes as its escape, which is read back as itself.
+    if (c < 0x80 && (c == 0 || c >= firstUnmarkedControl)) {
         if (c == '\\')
             *out++ = '\\';
         *out++ = static_cast<unsigned char>(c);
@@ -156,8 +158,12 @@ std::size_t readBytes(ConvertedTextReader &reader, const unsigned char *at, std:
                 text += '\\';
             }
             i += construct.ofCharacter ? construct.length : 1;
-        } else if (byte == pieceFiller) {
+        } else if (byte == pieceFiller || byte == elementStandIn) {
             ++i;
+        } else if (byte == paragraphEndMark) {
+            if (i + 1 == count && !ended)
+                break;
+            i += i + 1 < count && at[i + 1] == '\n' ? 2 : 1;
         } else if (byte == rawReturn) {
             if (i + 1 == count && !ended)
                 break;

@@ -33,6 +33,22 @@ inline constexpr unsigned char pieceFiller = 0x01;
 // reference would be taken as a carriage return of the text.
 inline constexpr unsigned char rawReturn = 0x02;
 
+// An element that shows something (a tab, a break, a symbol, an anchor)
+// stands in the text as this byte, which no XML text holds (a control
+// character of the text goes as its escape) and which the engine copies in
+// every state, taking part in no rule: it ends a waiting vowel or mark as a
+// space does. The read-back drops it: the element is written back where it
+// stood, in the markup.
+inline constexpr unsigned char elementStandIn = 0x03;
+// A paragraph's end stands as this byte and a line feed, which no sequence
+// and no waiting vowel crosses and which a region still open there is
+// warned of at; the read-back drops both.
+inline constexpr unsigned char paragraphEndMark = 0x04;
+// The control characters below this one stand for the office text's own
+// marks (the filler, a raw carriage return, the stand-in, the paragraph's
+// end): the same character in the text goes to the engine as its escape.
+inline constexpr unsigned char firstUnmarkedControl = paragraphEndMark + 1;
+
 // Appends the UTF-8 form of `c` to `text`.
 void appendUtf8(char32_t c, std::string &text);
 

@@ -44,6 +44,134 @@ const char *const foreignEntity = "holds an entity reference other than XML's ow
     return name == "text:p" || name == "text:h";
 }
 
+// What an element means to the stories of a document, beyond holding text.
+enum class Role : std::uint8_t {
+    standIn,   // shows something: a character of its own in the text
+    citation,  // a note's citation: a character of its own, its content no text
+    noText,    // its content is no document text
+    paragraph, // a paragraph: its end is a line end
+    story,     // a story of its own (its kind in the row)
+    copy,      // the second copy of an mc:AlternateContent, of the same stories
+};
+
+struct ElementRow {
+    std::string_view name;
+    Role role;
+    StoryKind story;
+};
+
+// The elements that mean something, of each kind of document. Markup that
+// shows nothing (runs and their properties, proofing marks, bookmarks, the
+// ends of comment ranges, field boundaries, smart tags, content controls,
+// hyperlinks, soft page breaks) has no row: it stays invisible. A field's
+// instruction (w:instrText) is no text element at all.
+constexpr ElementRow wordElements[] = {
+    {"w:tab",                   Role::standIn,   StoryKind::body},
+    {"w:ptab",                  Role::standIn,   StoryKind::body},
+    {"w:br",                    Role::standIn,   StoryKind::body},
+    {"w:cr",                    Role::standIn,   StoryKind::body},
+    {"w:sym",                   Role::standIn,   StoryKind::body},
+    {"w:noBreakHyphen",         Role::standIn,   StoryKind::body},
+    {"w:softHyphen",            Role::standIn,   StoryKind::body},
+    {"w:footnoteReference",     Role::standIn,   StoryKind::body},
+    {"w:endnoteReference",      Role::standIn,   StoryKind::body},
+    {"w:commentReference",      Role::standIn,   StoryKind::body},
+    {"w:drawing",               Role::standIn,   StoryKind::body},
+    {"w:pict",                  Role::standIn,   StoryKind::body},
+    {"w:object",                Role::standIn,   StoryKind::body},
+    {"w:footnoteRef",           Role::standIn,   StoryKind::body},
+    {"w:endnoteRef",            Role::standIn,   StoryKind::body},
+    {"w:annotationRef",         Role::standIn,   StoryKind::body},
+    {"w:separator",             Role::standIn,   StoryKind::body},
+    {"w:continuationSeparator", Role::standIn,   StoryKind::body},
+    {"w:tabs",                  Role::noText,    StoryKind::body}, // a paragraph's tab stops, each a w:tab
+    {"w:p",                     Role::paragraph, StoryKind::body},
+    {"w:footnote",              Role::story,     StoryKind::footnote},
+    {"w:endnote",               Role::story,     StoryKind::endnote},
+    {"w:comment",               Role::story,     StoryKind::comment},
+    {"w:txbxContent",           Role::story,     StoryKind::textBox},
+    {"mc:Fallback",             Role::copy,      StoryKind::body},
+};
+constexpr ElementRow openDocumentElements[] = {
+    {"text:tab",             Role::standIn,   StoryKind::body},
+    {"text:line-break",      Role::standIn,   StoryKind::body},
+    {"text:s",               Role::standIn,   StoryKind::body},
+    {"draw:frame",           Role::standIn,   StoryKind::body},
+    {"text:note-citation",   Role::citation,  StoryKind::body},
+    {"text:number",          Role::noText,    StoryKind::body},
+    {"svg:title",            Role::noText,    StoryKind::body},
+    {"svg:desc",             Role::noText,    StoryKind::body},
+    {"dc:creator",           Role::noText,    StoryKind::body}, // a comment's author and date
+    {"dc:date",              Role::noText,    StoryKind::body},
+    {"meta:creator-initials",Role::noText,    StoryKind::body},
+    {"meta:date-string",     Role::noText,    StoryKind::body},
+    {"text:p",               Role::paragraph, StoryKind::body},
+    {"text:h",               Role::paragraph, StoryKind::body},
+    {"text:note-body",       Role::story,     StoryKind::note},
+    {"office:annotation",    Role::story,     StoryKind::comment},
+    {"draw:text-box",        Role::story,     StoryKind::textBox},
+    {"style:header",         Role::story,     StoryKind::header},
+    {"style:header-left",    Role::story,     StoryKind::header},
+    {"style:header-first",   Role::story,     StoryKind::header},
+    {"style:footer",         Role::story,     StoryKind::footer},
+    {"style:footer-left",    Role::story,     StoryKind::footer},
+    {"style:footer-first",   Role::story,     StoryKind::footer},
+};
+
+template <std::size_t count>
+const ElementRow *findRow(const ElementRow (&rows)[count], std::string_view name)
+{
+    for (const ElementRow &row : rows)
+        if (row.name == name)
+            return &row;
+    return nullptr;
+}
+
+// The tag just read, at its '>': what it means to the stories, and where
+// the content of an element without text begins and ends.
+void noteTag(XmlScanner &scanner)
+{
+    if (scanner.skipDepth != 0) {
+        if (scanner.endTag && scanner.depth < scanner.skipDepth)
+            scanner.skipDepth = 0;
+        return;
+    }
+    const ElementRow *row = scanner.elements == TextElements::wordRuns ? findRow(wordElements, scanner.name)
+                                                                      : findRow(openDocumentElements, scanner.name);
+    if (row == nullptr)
+        return;
+    const bool start = !scanner.endTag, empty = start && scanner.emptyElement;
+    switch (row->role) {
+    case Role::standIn:
+        if (start)
+            scanner.event = TagEvent::standIn;
+        break;
+    case Role::citation:
+        if (start)
+            scanner.event = TagEvent::standIn;
+        if (start && !empty)
+            scanner.skipDepth = scanner.depth;
+        break;
+    case Role::noText:
+        if (start && !empty)
+            scanner.skipDepth = scanner.depth;
+        break;
+    case Role::paragraph:
+        scanner.event = empty ? TagEvent::emptyParagraph : start ? TagEvent::paragraphStart : TagEvent::paragraphEnd;
+        break;
+    case Role::story:
+        if (!empty) {
+            scanner.event = start ? TagEvent::storyStart : TagEvent::storyEnd;
+            scanner.story = row->story;
+        }
+        break;
+    case Role::copy:
+        if (!empty)
+            scanner.event = start ? TagEvent::copyStart : TagEvent::copyEnd;
+        break;
+    }
+}
+
 bool isNameEnd(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
@@ -750,10 +878,16 @@ private:
             writeMarkup();
             markMarkup();
         }
+        const bool inTag = scanner_.state == tagName || scanner_.state == attributes;
         if (!readMarkup<false>(scanner_, *in_++, markup_))
             return stopped(ScanStop::fault);
         if (scanner_.state == textCdata)
             markupFrom_ = nullptr; // the '[' that opened it
+        if (inTag && scanner_.state == content) {
+            noteTag(scanner_);
+            if (scanner_.event != TagEvent::none)
+                return stopped(ScanStop::element);
+        }
         return std::nullopt;
     }
 
@@ -872,6 +1006,10 @@ private:
         } else if (scanner_.state == content) {
             tag.end = scanner_.endTag;
             tag.empty = scanner_.emptyElement && !scanner_.endTag;
+            if (scanner_.skipsNoText) {
+                noteTag(scanner_);
+                scanner_.event = TagEvent::none;
+            }
             return ScanStop::tagRead;
         }
         return std::nullopt;

@@ -90,8 +90,36 @@ struct XmlTag {
     std::vector<XmlAttribute> attributes; // in their order; a value needs its quotes to be one
 };
 
+// What a tag just read means to the stories of the document (the engine's
+// scan only, scanXml): set at the tag's '>', where the scan stops with
+// ScanStop::element for the caller to act; cleared by the caller.
+enum class TagEvent : std::uint8_t {
+    none,
+    standIn,        // an element that shows something: a character of its own (a tab, a break, an anchor)
+    paragraphStart, // a paragraph begins
+    paragraphEnd,   // a paragraph ends
+    emptyParagraph, // an empty paragraph: it begins and ends
+    storyStart,     // a story of its own begins, inside whatever story holds it (XmlScanner::story)
+    storyEnd,
+    copyStart,      // the second copy of what an mc:AlternateContent holds (mc:Fallback) begins
+    copyEnd,
+};
+
+// The kinds of story: each is converted as a stream of its own.
+enum class StoryKind : std::uint8_t { body, header, footer, footnote, endnote, note, comment, textBox };
+
 struct XmlScanner {
     TextElements elements = TextElements::wordRuns;
+    TagEvent event = TagEvent::none; // what the tag just read means (TagEvent)
+    StoryKind story = StoryKind::body; // the kind of the story a storyStart begins
+    // The depth of an element whose content is no document text (a list's
+    // generated number, a drawing's title, a paragraph's properties); 0
+    // outside one. Inside it no tag means anything either.
+    std::uint32_t skipDepth = 0;
+    // For a reader of tags (scanXmlTags): the content of such elements is
+    // markup to it too, as the engine's scan reads it (the look at an
+    // output for regions still to convert).
+    bool skipsNoText = false;
     std::uint8_t state = 0;          // where in the markup the scan stands (xml_text.cpp)
     std::uint32_t depth = 0;         // elements open
     std::uint32_t textDepth = 0;     // the depth inside the element that holds text; 0 outside one
@@ -135,6 +163,7 @@ enum class ScanStop {
     textFull,   // the room for text is (nearly) full
     textEnded,  // text was written and markup follows
     fault,      // the part is no XML that can be converted: scanner.fault
+    element,    // a tag that means something to the stories was read: scanner.event
     tagRead,    // scanXmlTags: a tag is in scanner.heldTag
     textRead,   // scanXmlTags: text ends the markup
 };
@@ -180,7 +209,7 @@ const char *endXml(const XmlScanner &scanner);
 // Whether character data stands in an element that holds text.
 inline bool inText(const XmlScanner &scanner)
 {
-    return scanner.textDepth != 0 &&
+    return scanner.textDepth != 0 && scanner.skipDepth == 0 &&
            (scanner.elements == TextElements::openDocument ? scanner.depth >= scanner.textDepth
                                                             : scanner.depth == scanner.textDepth);
 }

@@ -198,6 +198,7 @@ bool barInOfficeText(OfficeArchive &archive)
         // A bar somewhere: the part read again as its conversion reads it.
         part->scanner = XmlScanner{};
         part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
+        part->scanner.skipsNoText = true;
         part->bars = BarLook{};
         part->read = 0;
         readMemberContent(archive, member.name, lookAtPart, part.get(), found);
