@@ -115,7 +115,8 @@ function reportOf(lines) {
 
 // Why the program refused or failed, in words: its message, and the reason
 // on the line after it ("tivlar: thesis.doc: ..."), without the file name,
-// which the page shows beside it.
+// which the page shows beside it. Where the reason names -u, the page names
+// its own choice for it.
 function refusalOf(reply, name) {
   if (reply.failure) {
     return /memory|Cannot enlarge/i.test(reply.failure)
@@ -131,7 +132,8 @@ function refusalOf(reply, name) {
     'Error while opening or closing a file.': 'This document cannot be converted',
     'Error while reading or writing a file.': 'The conversion failed',
   }[message] || message.replace(/\.$/, '');
-  return reason ? `${words}: ${reason.slice(prefix.length)}.` : `${words}.`;
+  return reason ? `${words}: ${reason.slice(prefix.length).replace(/(^|\s)-u\b/g, '$1“Unicode letters”')}.`
+    : `${words}.`;
 }
 
 // What the program warns of in a document it converted ("tivlar:

@@ -29,6 +29,7 @@ import glob
 import io
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -200,9 +201,11 @@ def check_documents(driver):
 
 
 def program_reasons(stderr, path):
-    """What the program says of the file, on the lines that name it."""
+    """What the program says of the file, on the lines that name it, as the
+    page words it: -u is the page's choice of Unicode letters."""
     prefix = f"tivlar: {path}: "
-    return [line[len(prefix):] for line in stderr.splitlines() if line.startswith(prefix)]
+    return [re.sub(r"(^|\s)-u\b", r"\1“Unicode letters”", line[len(prefix):])
+            for line in stderr.splitlines() if line.startswith(prefix)]
 
 
 def check_refusal_and_recovery(driver):
