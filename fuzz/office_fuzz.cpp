@@ -7,7 +7,10 @@
 // conversion: the engine's, --from-font, or -u --font; the bit above them
 // writes the fuzzed part in UTF-16, with its byte-order mark, which every
 // conversion must refuse, and the next puts bytes before the archive built
-// (a "#!" line), which must be refused too (the parts beside the
+// (a "#!" line), which must be refused too; the one above that (with
+// the engine's conversion) writes every region in Devanagari, or, the bit
+// above it set too, the regions marked '=', their runs and spans set in
+// the Devanagari font (the parts beside the
 // fuzzed one declare the diacritical font Pradix, the one symbol-charset
 // font, and make it the default font, so that its text is decoded). Every input is refused or
 // converted; a converted document must be a sound archive (its directory
@@ -25,6 +28,7 @@
 #include <string_view>
 
 #include "formats/codec.h"
+#include "formats/office_devanagari.h"
 #include "formats/office_document.h"
 #include "formats/office_fonts.h"
 #include "formats/xml_text.h"
@@ -104,7 +108,8 @@ struct Converted {
 // The conversions a document can go through.
 enum class Way { engine, fromFont, unicodeFont };
 
-Converted convert(const std::string &input, LetterForm letters, Way way, const std::string &font = "")
+Converted convert(const std::string &input, LetterForm letters, Way way, const std::string &font = "",
+                  DevanagariRegions devanagari = DevanagariRegions::none)
 {
     Converted result;
     OfficeArchive archive;
@@ -115,7 +120,9 @@ Converted convert(const std::string &input, LetterForm letters, Way way, const s
     for (const ArchiveMember &member : archive.members)
         result.names.push_back(member.name);
     OfficeResult converted;
-    if (way == Way::engine) {
+    if (way == Way::engine && devanagari != DevanagariRegions::none) {
+        converted = convertOfficeDevanagari(archive, memorySink(result.output), letters, devanagari, "Mangal");
+    } else if (way == Way::engine) {
         converted = convertOfficeArchive(archive, memorySink(result.output), letters);
     } else {
         FromFontRequest request;
@@ -216,7 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const bool stub = mode != 0 && (data[0] / 36) % 2 != 0;
     if (stub)
         input = "#!/bin/sh\n" + input;
-    const Converted first = convert(input, letters, way);
+    const unsigned devanagariBits = data[0] / 72; // 0 to 3
+    const DevanagariRegions devanagari = way != Way::engine || devanagariBits % 2 == 0 ? DevanagariRegions::none
+                                         : devanagariBits == 1                      ? DevanagariRegions::every
+                                                                                    : DevanagariRegions::marked;
+    const Converted first = convert(input, letters, way, "", devanagari);
     if (utf16 && !first.refused)
         fail("a part in UTF-16 is refused");
     if (stub && !first.refused)
@@ -228,7 +239,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // where the engine's scanner refuses what it cannot read: the output
     // goes the same way again, the font that replaced the diacritical font
     // taken for it.
-    const Converted again = convert(first.output, letters, way, first.replacement);
+    const Converted again = convert(first.output, letters, way, first.replacement, devanagari);
     if (again.refused)
         fail("a converted document converts again");
     if (again.names != first.names)

@@ -45,6 +45,7 @@ packages=(
   groff-base                                  # the install test's man page lint
   libreoffice-writer-nogui                    # the tests that open the output in a real RTF reader
   unzip                                       # the office document tests' look into the converted archives
+  fonts-noto-core poppler-utils               # a Devanagari font for LibreOffice, and the look into the PDF it makes
   g++-mingw-w64-x86-64-posix wine64 wine      # the Windows build, run under Wine
   libz-mingw-w64-dev                          # zlib for the Windows build, linked in
   googletest                                  # GoogleTest's sources, built for the Windows build

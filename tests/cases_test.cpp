@@ -1147,7 +1147,7 @@ TEST(DevanagariConversion, WithoutRegionsAsUnicode)
     }
 }
 
-// RTF, Word and LibreOffice documents are refused by name, nothing written;
+// RTF documents are refused by name, nothing written;
 // --from-font and the font options do not go with it.
 TEST(DevanagariConversion, Refusals)
 {
@@ -1155,8 +1155,8 @@ TEST(DevanagariConversion, Refusals)
     writeFile(folder / "in.rtf", "{\\rtf1 |k.r|}");
     const RunResult rtf = runTivlar({"-q", "--devanagari=marked", "in.rtf", "out.rtf"}, folder.path());
     EXPECT_EQ(rtf.status, 1);
-    EXPECT_NE(rtf.err.find("in.rtf: Devanagari output is not yet written into RTF, Word or LibreOffice documents: "
-                           "convert a text, or use -u"),
+    EXPECT_NE(rtf.err.find("in.rtf: Devanagari output is not yet written into RTF documents: "
+                           "convert a text, a .docx or an .odt, or use -u"),
               std::string::npos)
         << rtf.err;
     EXPECT_FALSE(fileExists(folder / "out.rtf"));

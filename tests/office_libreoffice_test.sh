@@ -5,7 +5,7 @@
 # Every member that holds no text must come out as it went in, and the
 # program must warn of nothing but the expected warnings.
 #   office_libreoffice_test.sh <soffice> <program> <expected font text> <expected unicode text>
-#                              [--stories] [--warnings <expected warnings>] <input>...
+#                              [--stories] [--warnings <expected warnings>] [--devanagari] <input>...
 # --stories reads back every story of the document (headers and footers,
 # body, notes, comments, text boxes) instead of the body's text: LibreOffice
 # saves the converted document as flat OpenDocument, which
@@ -13,7 +13,11 @@
 # then also hold the same text in both their copies (mc:Choice and
 # mc:Fallback). The expected warnings are the program's warning lines
 # without their "tivlar: NAME: ", in any order, the same in both forms.
-# Exits 77 (a skip) when <soffice>, unzip or (for --stories) python3 is missing.
+# --devanagari converts with --devanagari=marked, and LibreOffice also makes
+# a PDF of each, whose fonts must include one with Devanagari glyphs and
+# whose text must show the expected text's Devanagari words.
+# Exits 77 (a skip) when <soffice>, unzip, (for --stories) python3 or (for
+# --devanagari) pdffonts or pdftotext is missing.
 set -euo pipefail
 soffice=$1
 program=$2
@@ -22,10 +26,13 @@ expected_unicode=$4
 shift 4
 stories=no
 expected_warnings=/dev/null
+devanagari=no
+given=()
 while [ $# -gt 0 ]; do
   case $1 in
     --stories) stories=yes; shift ;;
     --warnings) expected_warnings=$2; shift 2 ;;
+    --devanagari) devanagari=yes; given=(--devanagari=marked); shift ;;
     *) break ;;
   esac
 done
@@ -37,6 +44,10 @@ if ! [ -x "$soffice" ] || ! command -v unzip >/dev/null; then
 fi
 if [ $stories = yes ] && ! command -v python3 >/dev/null; then
   echo "office libreoffice test: skipped, needs python3 to read the stories" >&2
+  exit 77
+fi
+if [ $devanagari = yes ] && { ! command -v pdffonts >/dev/null || ! command -v pdftotext >/dev/null; }; then
+  echo "office libreoffice test: skipped, needs pdffonts and pdftotext (poppler-utils)" >&2
   exit 77
 fi
 
@@ -73,8 +84,8 @@ for input in "$@"; do
   for form in font unicode; do
     n=$((n + 1))
     name=$n-$form-$(basename "$input")
-    options=()
-    [ $form = unicode ] && options=(-u)
+    options=("${given[@]}")
+    [ $form = unicode ] && options+=(-u)
     cp "$input" "$scratch/in-$name"
     if ! "$program" "${options[@]}" "$scratch/in-$name" "$scratch/$name" >/dev/null 2>"$scratch/stderr"; then
       problem "the program failed on $name: $(cat "$scratch/stderr")"
@@ -104,6 +115,13 @@ if [ $stories = yes ]; then format=fodt; else format="txt:Text (encoded):UTF8"; 
 timeout -k 10 240 "$soffice" --headless --norestore "-env:UserInstallation=file://$scratch/profile" \
   --convert-to "$format" --outdir "$scratch/read" "${converted[@]}" >"$scratch/soffice.log" 2>&1 ||
   problem "LibreOffice failed: $(cat "$scratch/soffice.log")"
+if [ $devanagari = yes ]; then
+  timeout -k 10 240 "$soffice" --headless --norestore "-env:UserInstallation=file://$scratch/profile" \
+    --convert-to pdf --outdir "$scratch/pdf" "${converted[@]}" >"$scratch/soffice.log" 2>&1 ||
+    problem "LibreOffice failed: $(cat "$scratch/soffice.log")"
+  # The Devanagari words: runs of U+0900-U+097F, E0 A4 80 to E0 A5 BF in UTF-8.
+  words=$(LC_ALL=C grep -ao $'\\(\xe0[\xa4\xa5][\x80-\xbf]\\)\\+' "$expected_unicode" | sort -u || true)
+fi
 for i in "${!converted[@]}"; do
   file=${converted[$i]}
   base=$(basename "$file")
@@ -128,6 +146,15 @@ for i in "${!converted[@]}"; do
       diff <(tr ' ' '\n' <"$read.txt") <(tr ' ' '\n' <"${expected[$i]}") | grep -a '^[<>]' | head -20 >&2 || true
     fi
   fi
+  [ $devanagari = yes ] || continue
+  pdf=$scratch/pdf/${base%.*}.pdf
+  pdffonts "$pdf" | grep -qi devanagari || problem "$base: no Devanagari font in its PDF: $(pdffonts "$pdf" 2>&1)"
+  # The PDF's text without its spaces: a syllable with an explicit virama
+  # (ङ्) may come out of it with a space after.
+  shown=$(pdftotext "$pdf" - | tr -d ' ')
+  for word in $words; do
+    [[ $shown == *"$word"* ]] || problem "$base: its PDF does not show $word"
+  done
 done
 [ $fail -eq 0 ] || exit 1
 echo "office libreoffice test: ${#converted[@]} documents read as expected"

@@ -244,6 +244,38 @@ const std::vector<PartCase> &partCases()
         // mark of its own still comes back as it was.
         {"ControlCharactersOfTheText", false, {}, std::string("<w:t>|a\x01\x02\x03\x04\na|</w:t>"),
          std::string("<w:t>a\x01\x02\x03\x04\na</w:t>")},
+        // Devanagari regions, written as characters; a run that holds
+        // Devanagari gets the font as its complex-script font, merged into
+        // its properties; a run without keeps its markup.
+        {"DevanagariRunFont", false, {"-u", "--devanagari=marked"},
+         "<w:p><w:r><w:t>|=k.r.s.na| x</w:t></w:r><w:r><w:t>|aa|</w:t></w:r></w:p>",
+         "<w:p><w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/></w:rPr><w:t>कृष्ण x</w:t></w:r><w:r><w:t>ā</w:t></w:r></w:p>"},
+        {"DevanagariFontMerged", false, {"-u", "--devanagari", "--devanagari-font", "A \"B\" & C"},
+         "<w:r><w:rPr><w:rStyle w:val=\"S\"/><w:b/></w:rPr><w:t>|ka|</w:t></w:r><w:r><w:rPr/><w:t>|ka|</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:ascii=\"X\" w:cs=\"Y\" w:cstheme=\"minorBidi\"/></w:rPr><w:t>|ka|</w:t></w:r>",
+         "<w:r><w:rPr><w:rStyle w:val=\"S\"/><w:rFonts w:cs=\"A &quot;B&quot; &amp; C\"/><w:b/></w:rPr><w:t>क</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:cs=\"A &quot;B&quot; &amp; C\"/></w:rPr><w:t>क</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:cs=\"A &quot;B&quot; &amp; C\" w:ascii=\"X\"/></w:rPr><w:t>क</w:t></w:r>"},
+        // In font codes the other regions, and the accented letters outside,
+        // are the font's codes; the Devanagari stays characters. The
+        // characters that reach the engine as escapes (ś, a backslash, the
+        // curly quotes) are one character each.
+        {"DevanagariAmongFontCodes", false, {"--devanagari=marked"},
+         "<w:r><w:t>|=k.r| |aa| é |=“śa\\ka”|</w:t></w:r>",
+         "<w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/></w:rPr><w:t>कृ " + code(224) + " " + code(130) + " “श\\क”</w:t></w:r>"},
+        // The text's control characters that the notation's marks make
+        // escapes end a word and come back as they were.
+        {"DevanagariControlCharacters", false, {"-u", "--devanagari"}, std::string("<w:t>|ka\x01\x03k|</w:t>"),
+         std::string("<w:t>क\x01\x03क्</w:t>")},
+        // No formatting splits a syllable: the rest of one that a run ends
+        // inside goes back to the run it began in (a conjunct, a vowel sign,
+        // an anusvara, a letter typed as itself).
+        {"DevanagariSyllablesNotSplit", false, {"-u", "--devanagari"},
+         "<w:r><w:t>|bhagavadg</w:t></w:r><w:r><w:rPr><w:b/></w:rPr><w:t>iitaa| |kii</w:t></w:r><w:r><w:t>.m| |k.s</w:t></w:r>"
+         "<w:r><w:t>a| |ś</w:t></w:r><w:r><w:t>a|</w:t></w:r>",
+         "<w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/></w:rPr><w:t>भगवद्गी</w:t></w:r><w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/><w:b/></w:rPr>"
+         "<w:t>ता कीं</w:t></w:r><w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/></w:rPr><w:t xml:space=\"preserve\"> क्ष</w:t></w:r>"
+         "<w:r><w:rPr><w:rFonts w:cs=\"Mangal\"/></w:rPr><w:t xml:space=\"preserve\"> श</w:t></w:r><w:r><w:t></w:t></w:r>"},
     };
     return rows;
 }
@@ -328,6 +360,42 @@ INSTANTIATE_TEST_SUITE_P(Rows, PartConversion, ::testing::ValuesIn(partCases()),
                          [](const auto &row) { return std::string(row.param.name); });
 INSTANTIATE_TEST_SUITE_P(StandIns, PartConversion, ::testing::ValuesIn(standInCases()),
                          [](const auto &row) { return row.param.name; });
+
+// In a .odt each stretch of Devanagari is a span of a text style whose
+// complex-script font is a declaration of the font: both added to the
+// part's lists, which are made where it has none, in the order the format
+// keeps them. A syllable goes on in the span it began in.
+TEST(Office, OpenDocumentDevanagariSetInItsFont)
+{
+    const std::string face = "<style:font-face style:name=\"TivlarDevanagariFont\" svg:font-family=\"Mangal\"/>";
+    const std::string style = "<style:style style:name=\"TivlarDevanagari\" style:family=\"text\">"
+                              "<style:text-properties style:font-name-complex=\"TivlarDevanagariFont\"/></style:style>";
+    auto span = [](const std::string &text) { return "<text:span text:style-name=\"TivlarDevanagari\">" + text + "</text:span>"; };
+    const std::string text = "<office:body><office:text><text:p>x |=dharma| <text:span text:style-name=\"B\">|=k.r|</text:span> "
+                             "|=bhag<text:span text:style-name=\"I\">avad|</text:span> |aa|</text:p></office:text></office:body>";
+    const std::string converted = "<office:body><office:text><text:p>x " + span("धर्म") + " <text:span text:style-name=\"B\">" +
+                                  span("कृ") + "</text:span> " + span("भग") + "<text:span text:style-name=\"I\">" +
+                                  span("वद्") + "</text:span> ā</text:p></office:text></office:body>";
+    const std::string root = "<office:document-content>";
+    const struct {
+        std::string before, after;
+    } rows[] = {
+        {root + text, root + "<office:font-face-decls>" + face + "</office:font-face-decls><office:automatic-styles>" +
+                          style + "</office:automatic-styles>" + converted},
+        {root + "<office:font-face-decls><style:font-face style:name=\"X\"/></office:font-face-decls><office:automatic-styles/>" + text,
+         root + "<office:font-face-decls>" + face + "<style:font-face style:name=\"X\"/></office:font-face-decls>"
+                "<office:automatic-styles>" + style + "</office:automatic-styles>" + converted},
+    };
+    for (const auto &row : rows) {
+        ScratchFolder folder;
+        writeFile(folder / "in.odt", zipOf({{"mimetype", odtType, false}, {"content.xml", row.before + "</office:document-content>"}}));
+        const RunResult run = runTivlar({"-q", "-u", "--devanagari=marked", "in.odt", "out.odt"}, folder.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadArchive out = readZip(readFile(folder / "out.odt"));
+        ASSERT_TRUE(out.ok);
+        EXPECT_EQ(out.find("content.xml")->content, row.after + "</office:document-content>");
+    }
+}
 
 // --- Every text part, and the archive's oddities ---------------------------
 

@@ -35,6 +35,7 @@ ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, 
     paragraphEnd = paragraphs;
     linesInPass = lines == LineCount::inPass;
     devanagariRegions = devanagari;
+    devanagariAsEscapes = text == InputText::officeText;
     // The shortcuts convert a region of letters in the document's own form
     // before the scan sees it: a Devanagari region is taken a character at
     // a time.

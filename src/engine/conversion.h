@@ -37,7 +37,12 @@ struct ConversionResult {
 // converted to UTF-8 text, as UTF-8 where they are (utf8_input.h).
 // `lines` says whether the warnings' lines are counted in the pass, or left
 // to the caller, who can read the input again (region_warnings.h).
-enum class InputText { asRead, utf8 };
+// `officeText` is the text of a Word or OpenDocument document in RTF's
+// notation (formats/office_text.h), read as read; in its Devanagari
+// regions a Unicode escape is read as its character and the letters are
+// written as Unicode escapes, which its read-back takes in either output
+// form.
+enum class InputText { asRead, utf8, officeText };
 // `devanagari` says which coded regions are written in Devanagari (in a
 // text converted to UTF-8 text only); without the shortcuts, which write
 // regions of letters at a held position in the form of the document.

@@ -4,6 +4,7 @@
 #include "char_io.h"
 #include "converter.h"
 #include "escape_tables.h"
+#include "output/windows_1252.h"
 #include "plain_copy_utf8.h"
 #include "state.h"
 
@@ -187,16 +188,80 @@ void copyControlWordRest()
     takeRtfNumber(cursor);
 }
 
+// In a Devanagari region of an office document's text (InputText::
+// officeText) every escape is one character of the text: a backslash, a
+// hex escape of a Windows-1252 character, a Unicode escape. Those the
+// region's tables take (a letter of the transliteration, ṛ typed as
+// itself) are left to them; any other is handed to the Devanagari writer
+// as the character it stands for, where copied as read its bytes would be
+// letters and digits; a control character stays its escape, which the
+// read-back takes for it. A curly double quote is one too: before a letter
+// it makes no letter of the font here. True where the escape was taken.
+[[gnu::cold, gnu::noinline]] bool takeOfficeEscapeInDevanagari()
+{
+    char32_t c = 0;
+    std::size_t length = 0;
+    if (lookahead == '\\') {
+        c = U'\\';
+    } else if (lookahead == '\'') {
+        const UnreadBytes ahead = lookAhead(2);
+        if (ahead.count < 2)
+            return false;
+        const unsigned byte = hexPairValue(ahead.bytes[0], ahead.bytes[1]);
+        if (byte > 0xFF)
+            return false;
+        if (byte != 0x93 && byte != 0x94 && insideEscapeDigits(ahead.bytes[0], ahead.bytes[1]) != nullptr)
+            return false;
+        c = decodeWindows1252(byte);
+        length = 2;
+    } else if (lookahead == 'u') {
+        if (translateUnicodeEscape())
+            return true;
+        // As the office text writes it: up to seven digits and a '?'.
+        const UnreadBytes ahead = lookAhead(8);
+        while (length < ahead.count && length < 7 && isRtfDigit(ahead.bytes[length]))
+            c = c * 10 + (ahead.bytes[length++] - '0');
+        if (length == 0 || length == ahead.count || ahead.bytes[length] != '?' || c == 0 || c > 0x10FFFF ||
+            (c >= 0xD800 && c < 0xE000))
+            return false;
+        ++length;
+    } else {
+        return false;
+    }
+    const std::size_t rest = roomForTheRest();
+    if (c < 0x20) {
+        // A control character of the text, which the notation's marks made
+        // an escape: it ends the word and stays the escape it was.
+        endDevanagari(outputStream, rest);
+        reserveOutput(outputStream, 2 + length + rest);
+        *outputStream.next++ = static_cast<OutputByte>('\\');
+        *outputStream.next++ = static_cast<OutputByte>(lookahead);
+        std::memcpy(outputStream.next, lookAhead(length).bytes, length);
+        outputStream.next += length;
+    } else {
+        writeDevanagari(outputStream, c, rest);
+    }
+    skipChars(length);
+    return true;
+}
+
 // The character after a backslash is never interpreted: a control symbol, or
 // the first letter of a control word, passes through, and a '|' there neither
 // opens nor closes a region. Inside a region the rest of a control word
 // passes through as well. An apostrophe starts a hex escape, and a u may
 // start a Unicode escape with its fallback. `ownBytes` in the scan loop of
 // a text read as UTF-8, whose bytes outside regions are the text's own.
-template <bool ownBytes = false>
+// `mayBeDevanagari` where the region may be a Devanagari one: the scan
+// loop without the shortcuts, which a Devanagari conversion runs, and the
+// region's own handler.
+template <bool ownBytes = false, bool mayBeDevanagari = true>
 inline void scanBackslash(Converter &converter)
 {
     lookahead = ownBytes ? readCharacter() : readChar();
+    if constexpr (mayBeDevanagari)
+        if (outputForm == OutputForm::devanagariText && devanagariAsEscapes) [[unlikely]]
+            if (takeOfficeEscapeInDevanagari())
+                return;
     if (codedRegion && translateCurlyQuote(converter))
         return;
     if (lookahead == '\'') {
@@ -237,7 +302,7 @@ void scan(Converter &converter)
         // outside coded regions; within a region, convertRegion hands it to
         // the same handler.
         if (beginsControl(current)) {
-            scanBackslash<ownBytes>(converter);
+            scanBackslash<ownBytes, copyPlain == copyByteAlone>(converter);
             // It may have taken a '|' as a plain byte, where the decoding
             // of the region stopped.
             if constexpr (ownBytes)

@@ -33,6 +33,7 @@ OpaqueCharacters opaqueCharacters;
 DevanagariSyllable devanagariSyllable;
 DevanagariRegions devanagariRegions;
 OutputForm formOutsideDevanagari;
+bool devanagariAsEscapes;
 // Its bytes mean nothing once the queue is empty, as it is at the start.
 unsigned char opaqueStorage[opaqueStorageSize];
 
@@ -65,6 +66,7 @@ void resetConversionState()
     devanagariSyllable = {};
     devanagariRegions = DevanagariRegions::none;
     formOutsideDevanagari = OutputForm::fontCodes;
+    devanagariAsEscapes = false;
 }
 
 std::int64_t clockMs()

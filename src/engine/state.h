@@ -70,6 +70,7 @@ extern OutputForm formOutsideDevanagari;    // the form to go back to when a Dev
 // What the Devanagari writer holds, declared where its writer in
 // src/output/ reads it (output/devanagari.h) and defined here:
 //   DevanagariSyllable devanagariSyllable; // emptied by openDevanagariRegion, written by writeDevanagari
+//   bool devanagariAsEscapes;              // the office text's notation (InputText::officeText): set by convertWith
 
 // Puts every variable above to its value at the start of a conversion:
 // convertDocument calls it first, so that one process converts any number

@@ -128,8 +128,8 @@ const char *const protectedByPassword =
 
 Opening refuseDevanagari()
 {
-    return {Refusal::document, "Devanagari output is not yet written into RTF, Word or LibreOffice documents: "
-                               "convert a text, or use -u"};
+    return {Refusal::document, "Devanagari output is not yet written into RTF documents: "
+                               "convert a text, a .docx or an .odt, or use -u"};
 }
 
 Opening openStreamed(OpenedInput &input, const InputRequest &request)

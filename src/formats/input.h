@@ -55,6 +55,9 @@ struct InputRequest {
     // text takes it for now (written as with Unicode letters); the other
     // rows refuse it.
     DevanagariRegions devanagari = DevanagariRegions::none;
+    // --devanagari-font: the font of those regions, where the document
+    // names fonts (a Word or OpenDocument document).
+    const char *devanagariFont = defaultDevanagariFont;
 };
 
 

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "codec.h"
+#include "office_devanagari.h"
 #include "office_text.h"
 #include "xml_text.h"
 
@@ -55,6 +56,8 @@ bool readAt(const OfficeArchive &archive, std::uint64_t offset, void *buffer, st
     return true;
 }
 
+} // namespace
+
 bool holdsText(OfficeKind kind, std::string_view name)
 {
     if (kind == OfficeKind::openDocument)
@@ -66,6 +69,8 @@ bool holdsText(OfficeKind kind, std::string_view name)
     return name == "word/document.xml" || name == "word/footnotes.xml" || name == "word/endnotes.xml" ||
            name == "word/comments.xml" || numbered("word/header") || numbered("word/footer");
 }
+
+namespace {
 
 std::string bytesCounted(std::uint64_t count)
 {
@@ -681,6 +686,15 @@ struct PartPipeline {
     bool streaming = false; // its head is written: the text goes straight out
     bool misplaced = false; // converted text came with no element to put it in
 
+    // A Devanagari conversion: a syllable that a piece ends inside goes on
+    // in the element it began in (office_devanagari.h), the markup after
+    // it and the next element's start held meanwhile.
+    bool devanagari = false;
+    SyllableRest carry = SyllableRest::none;
+    std::string carriedTail;
+    std::size_t carriedSpaceAt = std::string::npos;
+    bool carriedNewElement = false;
+
     std::string fault;
     // The rewrite of the part's markup after its text is converted, where
     // there is one (-u --font), and what it gave.
@@ -806,6 +820,14 @@ void beginPiece(PartPipeline &part)
 {
     XmlScanner &scanner = part.scanner;
     const bool newElement = scanner.textElementBegan;
+    if (part.current && part.devanagari && (part.carry = syllableRestAfter(part.text)) != SyllableRest::none) {
+        part.carriedTail = std::move(part.tail);
+        part.tail.clear();
+        part.carriedSpaceAt = newElement ? scanner.spaceAttributeAt : std::string::npos;
+        part.carriedNewElement = newElement;
+        scanner.textElementBegan = false;
+        return;
+    }
     if (part.current) {
         finishElement(part, !newElement);
         part.head = std::move(part.tail);
@@ -815,6 +837,19 @@ void beginPiece(PartPipeline &part)
     scanner.textElementBegan = false;
     part.current = true;
     part.streaming = false;
+}
+
+// The syllable carried over markup is complete: the piece begins as
+// beginPiece would have begun it.
+void endCarry(PartPipeline &part)
+{
+    finishElement(part, !part.carriedNewElement);
+    part.head = std::move(part.carriedTail);
+    part.carriedTail.clear();
+    part.spaceAt = part.carriedSpaceAt;
+    part.current = true;
+    part.streaming = false;
+    part.carry = SyllableRest::none;
 }
 
 bool inflateMore(PartPipeline &part)
@@ -873,6 +908,8 @@ bool stageEvent(PartPipeline &part, TagEvent event)
 // Scans until a piece of text is staged, or the part ends.
 void stageText(PartPipeline &part)
 {
+    if (part.carry != SyllableRest::none) // the piece ended inside the syllable too
+        endCarry(part);
     part.stagedStart = part.stagedEnd = 0;
     part.scanner.escapeStart = part.scanner.escapeEnd = nullptr;
     bool markupSeen = !part.current || !part.tail.empty();
@@ -942,10 +979,28 @@ void placeText(PartPipeline &part)
     }
 }
 
+// Converted text while a syllable is carried: what continues it goes to
+// the element it began in, the rest to the next.
+void takeCarriedText(PartPipeline &part, const std::string &text)
+{
+    const std::size_t continued = syllableContinued(part.carry, text);
+    part.text.append(text, 0, continued);
+    if (part.carry == SyllableRest::none) {
+        endCarry(part);
+        part.text.append(text, continued);
+    }
+}
+
 std::ptrdiff_t writeConvertedText(void *context, const void *bytes, std::size_t size, std::string &reason)
 {
     PartPipeline &part = *static_cast<PartPipeline *>(context);
-    readConvertedText(part.converted, static_cast<const unsigned char *>(bytes), size, part.text);
+    if (part.carry != SyllableRest::none) {
+        std::string text;
+        readConvertedText(part.converted, static_cast<const unsigned char *>(bytes), size, text);
+        takeCarriedText(part, text);
+    } else {
+        readConvertedText(part.converted, static_cast<const unsigned char *>(bytes), size, part.text);
+    }
     placeText(part);
     if (part.writer->failed) {
         reason = part.writer->failure;
@@ -1041,7 +1096,7 @@ bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, Archi
 // Converts one text part into a member deflated anew, its markup through
 // `filter` where it has one.
 bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
-                 XmlFilter filter, OfficeResult &result, Placement &placement)
+                 DevanagariRegions devanagari, XmlFilter filter, OfficeResult &result, Placement &placement)
 {
     const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
     if (!part)
@@ -1049,14 +1104,23 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     part->filter = filter;
     part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
     part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
+    part->devanagari = devanagari != DevanagariRegions::none;
 
     const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
     // Each part is a document of its own to the engine, beginning outside a
     // region; one that ends on a waiting vowel ends with the vowel written.
     // Its lines mean nothing to the document's writer: none are counted.
     convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form, ParagraphEnd::lineEnd,
-                    InputText::asRead, LineCount::notCounted);
-    endConvertedText(part->converted, part->text);
+                    InputText::officeText, LineCount::notCounted, devanagari);
+    if (part->carry != SyllableRest::none) {
+        std::string text;
+        endConvertedText(part->converted, text);
+        takeCarriedText(*part, text);
+        if (part->carry != SyllableRest::none)
+            endCarry(*part);
+    } else {
+        endConvertedText(part->converted, part->text);
+    }
     placeText(*part);
     if (part->fault.empty())
         if (const char *why = endXml(part->scanner))
@@ -1083,7 +1147,8 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
 
 } // namespace
 
-OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters, PartFilters *filters)
+OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters, PartFilters *filters,
+                                  DevanagariRegions devanagari)
 {
     OfficeResult result;
     ArchiveWriter writer{sink, 0, false, {}};
@@ -1108,7 +1173,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         if (filter.filter != nullptr && (filters->takesText || !member.holdsText)) {
             done = filterPart(archive, member, writer, filter, result, placements[i]);
         } else if (member.holdsText) {
-            done = convertPart(archive, member, writer, letters, filter, result, placements[i]);
+            done = convertPart(archive, member, writer, letters, devanagari, filter, result, placements[i]);
         } else {
             done = copyMember(archive, member, writer, result);
             placements[i].rewritten.localOffset = std::uint32_t(offset);

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "letter_form.h"
@@ -42,6 +43,10 @@ struct ArchiveMember {
 inline constexpr std::size_t longestHeldName = 1024;
 
 enum class OfficeKind { word, openDocument };
+
+// Whether the member `name` of a document of `kind` holds its text, which
+// is converted (every other member is copied as it stands).
+bool holdsText(OfficeKind kind, std::string_view name);
 
 struct OfficeArchive {
     FileHandle file = noFile; // a regular file, read where needed
@@ -83,9 +88,11 @@ struct PartFilters {
 };
 
 // Writes the converted document to `sink`; with `filters`, the members
-// they name rewritten too.
+// they name rewritten too; `devanagari` says which regions are written in
+// Devanagari.
 OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterForm letters,
-                                  PartFilters *filters = nullptr);
+                                  PartFilters *filters = nullptr,
+                                  DevanagariRegions devanagari = DevanagariRegions::none);
 
 // Gives the content of the member `name` (inflated) to `take` a block at a
 // time, until `take` returns false: empty, or why it cannot be read.

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "input.h"
+#include "office_devanagari.h"
 
 namespace {
 
@@ -53,8 +54,6 @@ bool manifestHoldsEncryptionData(const OfficeArchive &archive)
 
 Opening openArchive(OpenedInput &input, const InputRequest &request)
 {
-    if (request.devanagari != DevanagariRegions::none)
-        return refuseDevanagari();
     OfficeArchive &archive = input.archive;
     if (input.file != noFile && regularFileSize(input.file, archive.size)) {
         archive.file = input.file;
@@ -80,9 +79,11 @@ Opening openArchive(OpenedInput &input, const InputRequest &request)
 
 InputResult convertArchive(OpenedInput &input, ByteSink sink, const InputRequest &request)
 {
-    const OfficeResult converted = request.fromFont != nullptr
-                                       ? convertOfficeFonts(input.archive, sink, input.officeFonts)
-                                       : convertOfficeArchive(input.archive, sink, request.letters);
+    const OfficeResult converted =
+        request.fromFont != nullptr ? convertOfficeFonts(input.archive, sink, input.officeFonts)
+        : request.devanagari != DevanagariRegions::none
+            ? convertOfficeDevanagari(input.archive, sink, request.letters, request.devanagari, request.devanagariFont)
+            : convertOfficeArchive(input.archive, sink, request.letters);
     return {converted.conversion, converted.refusal, input.notes};
 }
 

@@ -132,7 +132,7 @@ void printWarnings(const std::string &shownInput, const Outcome &outcome)
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     DevanagariRegions devanagari,
-                    const FromFontRequest *fromFont)
+                    const FromFontRequest *fromFont, const char *devanagariFont)
 try {
     // The output is created or emptied only once the input is known to be
     // readable, so a refused run leaves every file as it was.
@@ -148,7 +148,8 @@ try {
     // read from where it stands, perhaps a pipe, and they are counted on
     // the way.
     const LineCount lines = !fromStandardInput && isRegularFile(input) ? LineCount::notCounted : LineCount::inPass;
-    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont, lines, devanagari};
+    const InputRequest request{unicode ? LetterForm::unicode : LetterForm::fontCodes, fromFont, lines, devanagari,
+                               devanagariFont};
     OpenedInput opened;
     const Opening opening = openInput(opened, fileSource(input), input, request);
     if (opening.refusal != Refusal::none) {

@@ -36,12 +36,14 @@ struct Outcome {
 // `outputName` (or standard output), the letters in Unicode or not, or,
 // with `fromFont`, the font's codes decoded back to Unicode; with both,
 // the letters in Unicode and the fonts that `fromFont` names replaced in
-// the font table (-u --font). Nothing of the output name changes unless
-// the document is complete.
+// the font table (-u --font). The regions that `devanagari` names are
+// written in Devanagari, set in `devanagariFont` where the document names
+// fonts. Nothing of the output name changes unless the document is
+// complete.
 Outcome convertFile(const char *inputName, const char *outputName, const std::string &shownInput,
                     const std::string &shownOutput, bool toStandardOutput, bool unicode,
                     DevanagariRegions devanagari,
-                    const FromFontRequest *fromFont = nullptr);
+                    const FromFontRequest *fromFont = nullptr, const char *devanagariFont = defaultDevanagariFont);
 
 // Each warning of `outcome` on a line of standard error, naming the file.
 void printWarnings(const std::string &shownInput, const Outcome &outcome);

@@ -150,7 +150,8 @@ int main(int argc, char **argv)
     }
 
     const Outcome outcome = convertFile(inputName, outputName, shownInput, shownOutput, toStandardOutput, line.unicode,
-                                        line.devanagari, line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
+                                        line.devanagari, line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr,
+                                        line.devanagariFont);
     if (outcome.message != nullptr) {
         complain(outcome.message);
         explain(outcome.name.c_str(), outcome.reason.c_str());

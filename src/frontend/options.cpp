@@ -37,14 +37,16 @@ constexpr const char *outputDirEquals = "--output-dir=";
 
 // An option that takes a font name, "--name NAME" or "--name=NAME", at
 // argv[at]: its name (moving `at` to it), or nullptr where the word is
-// another option or the name is missing (then `nameless` is set).
-const char *fontNameOf(const char *option, CommandLine &line, int argc, char **argv, int &at)
+// another option or the name is missing (then `nameless` is set). An
+// option of the diacritical font (`ofDiacriticalFont`) is noted as given.
+const char *fontNameOf(const char *option, CommandLine &line, int argc, char **argv, int &at,
+                       bool ofDiacriticalFont = true)
 {
     const char *word = argv[at];
     const std::size_t length = std::strlen(option);
     if (std::strncmp(word, option, length) != 0 || (word[length] != '\0' && word[length] != '='))
         return nullptr;
-    line.fontOptions = true;
+    line.fontOptions = line.fontOptions || ofDiacriticalFont;
     if (word[length] == '=')
         return word + length + 1;
     if (at + 1 == argc) {
@@ -69,6 +71,8 @@ bool takeOption(CommandLine &line, int argc, char **argv, int &at)
         line.devanagari = DevanagariRegions::every;
     } else if (std::strcmp(word, "--devanagari=marked") == 0) {
         line.devanagari = DevanagariRegions::marked;
+    } else if (const char *devanagariFont = fontNameOf("--devanagari-font", line, argc, argv, at, false)) {
+        line.devanagariFont = devanagariFont;
     } else if (const char *font = fontNameOf("--font", line, argc, argv, at)) {
         line.fromFontRequest.fonts.emplace_back(font);
     } else if (const char *unicodeFont = fontNameOf("--unicode-font", line, argc, argv, at)) {

@@ -18,6 +18,7 @@ struct CommandLine {
     bool version = false;                // -V, --version: the version line, nothing else
     bool fromFont = false;               // --from-font: the font's codes decoded back to Unicode
     DevanagariRegions devanagari = DevanagariRegions::none; // --devanagari, --devanagari=marked
+    const char *devanagariFont = defaultDevanagariFont; // --devanagari-font NAME
     FromFontRequest fromFontRequest;     // --font NAME (each time given) and --unicode-font NAME
     bool fontOptions = false;            // --font or --unicode-font was given
     const char *namelessOption = nullptr; // --font or --unicode-font given last, without its name

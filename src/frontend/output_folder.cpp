@@ -123,7 +123,7 @@ int convertIntoFolder(const CommandLine &line)
         const char *file = files[i];
         const Outcome outcome =
             convertFile(file, outputs[i].c_str(), file, outputs[i], false, line.unicode, line.devanagari,
-                        line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr);
+                        line.fontOptions || line.fromFont ? &line.fromFontRequest : nullptr, line.devanagariFont);
         if (outcome.message != nullptr) {
             ++failed;
             reportFailure(file, outcome);

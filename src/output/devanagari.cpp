@@ -136,9 +136,38 @@ constexpr bool isLetterWithoutForm(char32_t c)
     return c < 0x1F000;
 }
 
+// A character in the office text's notation: ASCII as itself (a backslash
+// doubled), any other as \uN? with N in decimal, up to U+10FFFF's seven
+// digits.
+void putEscaped(OutputStream &stream, std::size_t rest, char32_t c)
+{
+    reserveOutput(stream, 10 + rest);
+    if (c < 0x80) {
+        if (c == U'\\')
+            *stream.next++ = static_cast<OutputByte>('\\');
+        *stream.next++ = static_cast<OutputByte>(c);
+        return;
+    }
+    char digits[8];
+    std::size_t count = 0;
+    for (std::uint32_t value = c; value != 0; value /= 10)
+        digits[count++] = static_cast<char>('0' + value % 10);
+    *stream.next++ = static_cast<OutputByte>('\\');
+    *stream.next++ = static_cast<OutputByte>('u');
+    while (count > 0)
+        *stream.next++ = static_cast<OutputByte>(digits[--count]);
+    *stream.next++ = static_cast<OutputByte>('?');
+}
+
 // Each write makes room for its few characters, and for the room kept.
 void put(OutputStream &stream, std::size_t rest, char32_t first, char32_t second = 0)
 {
+    if (devanagariAsEscapes) {
+        putEscaped(stream, rest, first);
+        if (second != 0)
+            putEscaped(stream, rest, second);
+        return;
+    }
     reserveOutput(stream, 2 * longestUtf8Sequence + rest);
     auto *out = reinterpret_cast<unsigned char *>(stream.next);
     out = encodeUtf8(first, out);
@@ -222,6 +251,10 @@ void noteFormless(char32_t c)
 void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
 {
     DevanagariSyllable &held = devanagariSyllable;
+    if (devanagariAsEscapes && c < firstCharacterOfOfficeText) {
+        putEscaped(stream, rest, c);
+        return;
+    }
     const char32_t small = smallLetterOf(c);
     // The second letter of kh or ai, and the second slash of a double danda.
     if (c == U'/' && held.slash) {

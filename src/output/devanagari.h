@@ -35,6 +35,23 @@ struct DevanagariSyllable {
 };
 extern DevanagariSyllable devanagariSyllable;
 
+// The font a document's Devanagari regions are set in unless
+// --devanagari-font names another: one that every Windows since XP has, for
+// which LibreOffice substitutes an installed Devanagari font.
+inline constexpr const char *defaultDevanagariFont = "Mangal";
+
+// Whether the region's letters are written as RTF's Unicode escapes (\uN?),
+// a backslash as two, and every other ASCII character as itself: the
+// notation of an office document's text, which its read-back takes in
+// either output form, where a letter's UTF-8 bytes could be read as the
+// font's codes. Part of the conversion state (engine/state.h).
+extern bool devanagariAsEscapes;
+// In that notation the characters below this one are marks of the office
+// text that stand for nothing (the filler of a piece, the mark of a raw
+// carriage return: formats/office_text.h): written where they stand, the
+// word and its syllable going on across them.
+inline constexpr char32_t firstCharacterOfOfficeText = 0x03;
+
 // Writes the character `c`, read in a Devanagari region, or holds it for
 // the next. `rest` is the room the output keeps after it (output_stream.h).
 void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest);

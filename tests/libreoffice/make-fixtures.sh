@@ -26,6 +26,9 @@
 #                       .odt)  each .fodt of that name as LibreOffice saves
 #                       Word's format and OpenDocument text
 #   word-elements.docx  written by make-word-elements-docx.py
+#   document-devanagari.docx, document-devanagari.odt  the document with
+#                       five regions marked '=' (document-devanagari.fodt),
+#                       as LibreOffice saves it
 #   document-symbol.rtf the document in the font's codes (converted by the
 #                       program PROGRAM, default build/tivlar), its text's
 #                       font declared Tivlar Symbol with the symbol character
@@ -56,7 +59,9 @@ sed 's/\\fcharset0 Times New Roman;/\\fcharset0 Tivlar Round Trip;/' control-wor
 python3 rename-office-font.py document.docx document-font.docx "Liberation Serif" "Tivlar Round Trip"
 python3 rename-office-font.py document.odt document-font.odt "Liberation Serif" "Tivlar Round Trip"
 python3 make-mixed-office.py
-for source in breaks unclosed-region footnote-at-bar comment-bar stories; do
+sed -e 's/|Bhagavadg/|=Bhagavadg/' -e 's/|Kuruk\.setra|/|=Kuruk.setra|/' -e 's/|Ma<text:span/|=Ma<text:span/' \
+  -e 's/|;Sa:nkara|/|=;Sa:nkara|/' -e 's/|Ôm|/|=Ôm|/' document.fodt >document-devanagari.fodt
+for source in breaks unclosed-region footnote-at-bar comment-bar stories document-devanagari; do
   soffice --headless "-env:UserInstallation=file://$scratch/profile-$source" \
     --convert-to "docx:MS Word 2007 XML" --outdir "$scratch" "$source.fodt"
   soffice --headless "-env:UserInstallation=file://$scratch/profile-$source-odt" \
