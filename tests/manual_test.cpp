@@ -11,6 +11,7 @@
 #include <set>
 #include <vector>
 
+#include "output/windows_1252.h"
 #include "run_tivlar.h"
 
 namespace {
@@ -114,7 +115,10 @@ struct Manual {
     std::map<int, Letter> letters;                                   // code -> its Unicode letter
     std::map<int, std::array<std::string, 3>> codePage;              // byte -> character, code point, reading
     std::vector<DevanagariRow> devanagari;                           // the Devanagari section's table
+    std::map<char32_t, std::string> roundTripLost;                   // section 11: character -> what comes back
 };
+
+char32_t decodeUtf8(const std::string &text);
 
 Manual readManual()
 {
@@ -150,6 +154,14 @@ Manual readManual()
             EXPECT_TRUE(forms.size() == 1 || forms.size() == names.size()) << line;
             for (std::size_t i = 0; i < names.size(); ++i)
                 manual.devanagari.push_back({names[i], forms[forms.size() == 1 ? 0 : i], signs.empty() ? "" : signs[0]});
+        } else if (header.size() == 11 && header[0] == "Character" && header[1] == "Comes back as") {
+            // Four pairs a row, a blank between; a character that shows
+            // nothing as its code point ("U+00AD (the soft hyphen)").
+            for (std::size_t first = 0; first + 1 < cells.size(); first += 3)
+                if (!cells[first].empty())
+                    manual.roundTripLost[cells[first].rfind("U+", 0) == 0
+                                             ? char32_t(std::stoul(cells[first].substr(2), nullptr, 16))
+                                             : decodeUtf8(cells[first])] = cells[first + 1];
         } else if (header.size() == 5 && header[0] == "Byte" && cells.size() == 5) {
             manual.codePage[std::stoi(cells[0], nullptr, 16)] = {cells[2], cells[3], cells[4]};
         } else if (header.size() == 7 && header[0] == "Code" && header[1] == "Letter" && cells.size() == 7) {
@@ -473,6 +485,61 @@ TEST(Manual, DevanagariTableHolds)
     const std::vector<std::string> converted = convertEach(typed, "|", "|", {"--devanagari"});
     for (std::size_t i = 0; i < typed.size(); ++i)
         EXPECT_EQ(converted[i], expected[i]) << typed[i];
+}
+
+// Section 11's round trip: an RTF document of the font holding every
+// Windows-1252 character outside a region, one a line, converted to the
+// font's codes and back with --from-font, reads as its -u --font
+// conversion but for the characters the manual lists, which come back as
+// the character it names (the font's at their byte).
+TEST(Manual, RoundTripLosesOnlyTheListedCharacters)
+{
+    const Manual manual = readManual();
+    ASSERT_GE(manual.roundTripLost.size(), 40u) << "the round trip's table was not found";
+    const char hex[] = "0123456789abcdef";
+    std::string document = "{\\rtf1{\\fonttbl{\\f0\\fnil\\fcharset2 Pradix;}}\\f0\n";
+    std::vector<char32_t> characters;
+    for (unsigned byte = 0x80; byte < 0x100; ++byte) {
+        const char32_t c = decodeWindows1252(byte);
+        if (c >= 0x80 && c < 0xA0) // the bytes Windows-1252 leaves unassigned
+            continue;
+        characters.push_back(c);
+        document += std::string("x\\'") + hex[byte >> 4] + hex[byte & 15] + " x\\par\n";
+    }
+    document += "}";
+    ScratchFolder folder;
+    writeFile(folder / "in.rtf", document);
+    ASSERT_EQ(runTivlar({"-q", "in.rtf", "font.rtf"}, folder.path()).status, 0);
+    ASSERT_EQ(runTivlar({"-q", "--from-font", "font.rtf", "back.rtf"}, folder.path()).status, 0);
+    ASSERT_EQ(runTivlar({"-q", "-u", "--font", "Pradix", "in.rtf", "unicode.rtf"}, folder.path()).status, 0);
+    auto lines = [](const std::string &text) {
+        std::vector<std::string> split;
+        std::istringstream in(text);
+        for (std::string line; std::getline(in, line);)
+            split.push_back(line);
+        return split;
+    };
+    const std::vector<std::string> back = lines(readFile(folder / "back.rtf"));
+    const std::vector<std::string> unicode = lines(readFile(folder / "unicode.rtf"));
+    ASSERT_EQ(back.size(), characters.size() + 2);
+    ASSERT_EQ(unicode.size(), back.size());
+    EXPECT_EQ(back.front(), unicode.front()) << "the font table";
+    std::size_t lost = 0;
+    for (std::size_t i = 0; i < characters.size(); ++i) {
+        const auto listed = manual.roundTripLost.find(characters[i]);
+        if (listed == manual.roundTripLost.end()) {
+            EXPECT_EQ(back[i + 1], unicode[i + 1]) << "U+" << std::hex << unsigned(characters[i]);
+            continue;
+        }
+        ++lost;
+        // What comes back, as RTF writes a character of a Unicode font.
+        const char32_t shown = decodeUtf8(listed->second);
+        const int shownByte = windows1252ByteOf(shown);
+        const std::string written = shownByte >= 0 ? std::string("\\'") + hex[shownByte >> 4] + hex[shownByte & 15]
+                                                   : "{\\uc1\\u" + std::to_string(unsigned(shown)) + "?}";
+        EXPECT_EQ(back[i + 1], "x" + written + " x\\par") << "U+" << std::hex << unsigned(characters[i]);
+    }
+    EXPECT_EQ(lost, manual.roundTripLost.size()) << "a listed character that is no Windows-1252 character";
 }
 
 } // namespace
