@@ -397,6 +397,177 @@ TEST(Office, OpenDocumentDevanagariSetInItsFont)
     }
 }
 
+// --- Stories and paragraph ends --------------------------------------------
+
+// A document's stories, each converted on its own: the body, each header
+// and footer, each note, comment and text box, inner ones cutting the
+// story around them, which goes on after them as it was; a paragraph's end
+// as a line end. `members` are added to the document or take the place of
+// those of its name; `expected` are members' contents after (the main
+// part's whole); `warnings` what standard error says after the input's name.
+struct StoryCase {
+    std::string name;
+    bool openDocumentText;
+    std::string body;
+    std::vector<Member> members;
+    std::vector<std::pair<std::string, std::string>> expected;
+    std::vector<std::string> warnings;
+};
+
+std::ostream &operator<<(std::ostream &out, const StoryCase &row)
+{
+    return out << row.name;
+}
+
+std::string wordNote(const std::string &kind, int id, const std::string &text, const std::string &type = "")
+{
+    return "<w:" + kind + (type.empty() ? "" : " w:type=\"" + type + "\"") + " w:id=\"" + std::to_string(id) +
+           "\"><w:p><w:r><w:t>" + text + "</w:t></w:r></w:p></w:" + kind + ">";
+}
+
+std::string wordParagraph(const std::string &text)
+{
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+const std::vector<StoryCase> &storyCases()
+{
+    const std::string longA = code(224), longI = code(227), longU = code(229);
+    const std::string textBox = "<w:txbxContent><w:p><w:r><w:t>|ii and</w:t></w:r></w:p></w:txbxContent>";
+    const std::string styles = "<office:document-styles><office:master-styles><style:master-page><style:header>"
+                               "<text:p>|aa</text:p></style:header><style:footer><text:p>|ii|</text:p></style:footer>"
+                               "</style:master-page></office:master-styles></office:document-styles>";
+    std::string cells;
+    for (int i = 0; i < 8; ++i)
+        cells += "<w:tc>" + wordParagraph("x |aa") + "</w:tc>";
+    static const std::vector<StoryCase> rows = {
+        // No sequence and no waiting vowel crosses a paragraph's end; the
+        // region goes on, and is warned of where it opened.
+        {"ParagraphEndsAreLineEnds", false,
+         wordParagraph("|Raama.") + wordParagraph("Next| |ka") + wordParagraph("a|"),
+         {},
+         {{"word/document.xml", wordStart + wordParagraph("R" + longA + "ma.") + wordParagraph("Next ka") +
+                                    wordParagraph("a") + wordEnd}},
+         {"body, paragraph 1: a coded region (\"|Raama.\") runs over a paragraph end",
+          "body, paragraph 2: a coded region (\"|ka\") runs over a paragraph end"}},
+        // A region that runs over and is never closed is only never closed;
+        // five words at most are quoted, as typed.
+        {"NeverClosedAfterRunningOver", false,
+         wordParagraph("|Siitaa went to the &lt;old&gt; forest") + wordParagraph("and back"),
+         {},
+         {{"word/document.xml", wordStart + wordParagraph("S" + longI + "t" + longA + " went to the &lt;old&gt; forest") +
+                                    wordParagraph("and back") + wordEnd}},
+         {"body, paragraph 1: a coded region (\"|Siitaa went to the <old>\") is never closed"}},
+        // Table cells are paragraphs; past the first three, the rest counted.
+        {"TableCellsAndTheWarningsPastThree", false, "<w:tbl><w:tr>" + cells + "</w:tr></w:tbl>",
+         {},
+         {},
+         {"body, paragraph 1: a coded region (\"|aa\") runs over a paragraph end",
+          "body, paragraph 3: a coded region (\"|aa\") runs over a paragraph end",
+          "body, paragraph 5: a coded region (\"|aa\") runs over a paragraph end",
+          "1 more coded regions whose bars do not pair up"}},
+        // Each note, comment and header a story: a region left open ends
+        // with it; the note separators take no number.
+        {"WordNotesCommentsAndHeaders", false,
+         "<w:p><w:r><w:t>|dharm</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/></w:r><w:r><w:t>aa|</w:t></w:r></w:p>",
+         {{"word/footnotes.xml", "<w:footnotes>" + wordNote("footnote", -1, "", "separator") +
+                                     wordNote("footnote", 1, "|Vyaasa tells") + wordNote("footnote", 2, "aa|ii|") +
+                                     "</w:footnotes>"},
+          {"word/endnotes.xml", "<w:endnotes>" + wordNote("endnote", 1, "|uu|") + "</w:endnotes>"},
+          {"word/comments.xml", "<w:comments>" + wordNote("comment", 0, "one") +
+                                    "<w:comment w:id=\"1\">" + wordParagraph("x") + wordParagraph("|Raama") +
+                                    "</w:comment></w:comments>"},
+          {"word/header1.xml", "<w:hdr>" + wordParagraph("|ka") + "</w:hdr>"}},
+         {{"word/document.xml", wordStart + "<w:p><w:r><w:t>dharm</w:t></w:r><w:r><w:footnoteReference w:id=\"1\"/>"
+                                            "</w:r><w:r><w:t>" + longA + "</w:t></w:r></w:p>" + wordEnd},
+          {"word/footnotes.xml", "<w:footnotes>" + wordNote("footnote", -1, "", "separator") +
+                                     wordNote("footnote", 1, "Vy" + longA + "sa tells") +
+                                     wordNote("footnote", 2, "aa" + longI) + "</w:footnotes>"},
+          {"word/endnotes.xml", "<w:endnotes>" + wordNote("endnote", 1, longU) + "</w:endnotes>"},
+          {"word/comments.xml", "<w:comments>" + wordNote("comment", 0, "one") + "<w:comment w:id=\"1\">" +
+                                    wordParagraph("x") + wordParagraph("R" + longA + "ma") + "</w:comment></w:comments>"},
+          {"word/header1.xml", "<w:hdr>" + wordParagraph("ka") + "</w:hdr>"}},
+         {"footnote 1, paragraph 1: a coded region (\"|Vyaasa tells\") is never closed",
+          "comment 2, paragraph 2: a coded region (\"|Raama\") is never closed",
+          "header, paragraph 1: a coded region (\"|ka\") is never closed"}},
+        // A text box inside a run, in both of its copies, cuts the body's
+        // region, which goes on after it; its own region is warned of once.
+        {"WordTextBoxInBothCopies", false,
+         "<w:p><w:r><w:t>|dharm</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing><wps:txbx>" +
+             textBox + "</wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox>" + textBox +
+             "</v:textbox></w:pict></mc:Fallback></mc:AlternateContent></w:r><w:r><w:t>aa|</w:t></w:r></w:p>",
+         {},
+         {{"word/document.xml",
+           wordStart + "<w:p><w:r><w:t>dharm</w:t></w:r><w:r><mc:AlternateContent><mc:Choice Requires=\"wps\"><w:drawing>"
+                       "<wps:txbx><w:txbxContent><w:p><w:r><w:t>" + longI + " and</w:t></w:r></w:p></w:txbxContent>"
+                       "</wps:txbx></w:drawing></mc:Choice><mc:Fallback><w:pict><v:textbox><w:txbxContent><w:p><w:r><w:t>" +
+               longI + " and</w:t></w:r></w:p></w:txbxContent></v:textbox></w:pict></mc:Fallback></mc:AlternateContent>"
+                       "</w:r><w:r><w:t>" + longA + "</w:t></w:r></w:p>" + wordEnd}},
+         {"text box 1, paragraph 1: a coded region (\"|ii and\") is never closed"}},
+        // An .odt's notes, comments and frames sit inside the paragraph that
+        // anchors them: each is a story of its own, and the paragraph goes
+        // on after it as it was; their paragraphs are not the body's.
+        {"OpenDocumentNotesCommentsAndFrames", true,
+         "<text:p>|dharm<text:note text:id=\"n1\" text:note-class=\"footnote\"><text:note-citation>1</text:note-citation>"
+         "<text:note-body><text:p>See |Manu| 2.6; see also</text:p></text:note-body></text:note>aa| and |a"
+         "<office:annotation><dc:creator>|aa</dc:creator><text:p>one | bar</text:p></office:annotation>a|</text:p>"
+         "<text:p><draw:frame><draw:text-box><text:p>|uu|</text:p></draw:text-box></draw:frame><text:note "
+         "text:note-class=\"endnote\"><text:note-citation>i</text:note-citation><text:note-body><text:p>|ii</text:p>"
+         "</text:note-body></text:note> |Raama</text:p>",
+         {},
+         {{"content.xml",
+           odtStart + "<text:p>dharm<text:note text:id=\"n1\" text:note-class=\"footnote\"><text:note-citation>1"
+                      "</text:note-citation><text:note-body><text:p>See Manu 2.6; see also</text:p></text:note-body>"
+                      "</text:note>" + longA + " and a<office:annotation><dc:creator>|aa</dc:creator><text:p>one  bar"
+                      "</text:p></office:annotation>a</text:p><text:p><draw:frame><draw:text-box><text:p>" + longU +
+               "</text:p></draw:text-box></draw:frame><text:note text:note-class=\"endnote\"><text:note-citation>i"
+               "</text:note-citation><text:note-body><text:p>" + longI + "</text:p></text:note-body></text:note> R" +
+               longA + "ma</text:p>" + odtEnd}},
+         {"comment 1, paragraph 1: a coded region (\"| bar\") is never closed",
+          "endnote 1, paragraph 1: a coded region (\"|ii\") is never closed",
+          "body, paragraph 2: a coded region (\"|Raama\") is never closed"}},
+        {"OpenDocumentHeaderAndFooter", true, "<text:p>x</text:p>",
+         {{"styles.xml", styles}},
+         {{"styles.xml", "<office:document-styles><office:master-styles><style:master-page><style:header><text:p>" +
+                             longA + "</text:p></style:header><style:footer><text:p>" + longI +
+                             "</text:p></style:footer></style:master-page></office:master-styles></office:document-styles>"}},
+         {"header, paragraph 1: a coded region (\"|aa\") is never closed"}},
+    };
+    return rows;
+}
+
+class StoryConversion : public ::testing::TestWithParam<StoryCase> {};
+
+TEST_P(StoryConversion, EachStoryConvertsOnItsOwn)
+{
+    const StoryCase &row = GetParam();
+    ScratchFolder folder;
+    std::vector<Member> members = row.openDocumentText ? openDocument(row.body) : wordDocument(row.body);
+    for (const Member &added : row.members) {
+        const auto same = std::find_if(members.begin(), members.end(), [&](const Member &m) { return m.name == added.name; });
+        if (same != members.end())
+            *same = added;
+        else
+            members.push_back(added);
+    }
+    writeFile(folder / "in", zipOf(members));
+    const RunResult run = runTivlar({"in", "out"}, folder.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string warnings;
+    for (const std::string &warning : row.warnings)
+        warnings += "tivlar: in: " + warning + "\n";
+    EXPECT_EQ(run.err, warnings);
+    const ReadArchive out = readZip(readFile(folder / "out"));
+    ASSERT_TRUE(out.ok);
+    for (const auto &[name, content] : row.expected) {
+        ASSERT_NE(out.find(name), nullptr) << name;
+        EXPECT_EQ(out.find(name)->content, content) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, StoryConversion, ::testing::ValuesIn(storyCases()),
+                         [](const auto &row) { return row.param.name; });
+
 // --- Every text part, and the archive's oddities ---------------------------
 
 TEST(Office, EveryTextPartConvertsAndTheReportCountsTheirText)

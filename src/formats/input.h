@@ -107,6 +107,7 @@ struct InputResult {
     ConversionResult conversion;
     std::string refusal;            // why the document cannot be converted, found while converting it
     std::vector<std::string> notes; // with --from-font or -u --font: what was done with the fonts
+    std::vector<std::string> warnings{}; // an office document's warnings of coded regions, said in full
 };
 
 // One kind of input.

@@ -6,7 +6,9 @@
 #include <string_view>
 
 #include "codec.h"
+#include "engine/state.h"
 #include "office_devanagari.h"
+#include "office_stories.h"
 #include "office_text.h"
 #include "xml_text.h"
 
@@ -700,6 +702,24 @@ struct PartPipeline {
     // there is one (-u --font), and what it gave.
     XmlFilter filter;
     std::string filtered;
+
+    // The stories the scan stands in, the innermost last, and what the
+    // document's stories share. The engine converts the part as one
+    // stream: a story is kept to itself by what is staged between them,
+    // decided from the engine's state, which is that of the end of the
+    // text handed to it each time the scan goes on (the engine reads ahead
+    // of nothing it was handed: an escape near a piece's end is filled
+    // after): a stand-in, which ends whatever waits, and a bar that closes
+    // a region still open, and opens it again where the story around goes
+    // on.
+    std::vector<Story> stories;
+    DocumentStories *document = nullptr;
+    std::uint32_t copyDepth = 0; // mc:Fallback elements open
+    bool partEnded = false;      // what ends the part's last story is staged
+    std::int64_t handedOut = 0;  // the bytes handed to the engine so far
+    std::int64_t pieceAt = 0;    // the engine's offset of the staged piece's first byte
+    std::size_t quotedTo = 0;    // how far the open region's quote has read the staged piece
+    std::int64_t warningsSeen = 0; // the engine's warnings taken so far (regionWarnings)
 };
 
 void deflateBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool finish)
@@ -889,19 +909,145 @@ void fillAfterLastEscape(PartPipeline &part)
     part.stagedEnd += fill;
 }
 
+// The markup the scan wrote last ends with the tag just read.
+std::string_view lastTag(PartPipeline &part)
+{
+    const std::string &markup = markupTarget(part);
+    const std::size_t at = markup.rfind('<');
+    return at == std::string::npos ? std::string_view() : std::string_view(markup).substr(at);
+}
+
+// The kind of the story that begins: an .odt note is a footnote or an
+// endnote by the class of the text:note around its body.
+StoryKind kindOfStory(PartPipeline &part)
+{
+    const StoryKind kind = part.scanner.story;
+    if (kind != StoryKind::note)
+        return kind;
+    const std::string &markup = markupTarget(part);
+    const std::size_t note = markup.rfind("<text:note ");
+    const bool endnote = note != std::string::npos &&
+                         markup.find("text:note-class=\"endnote\"", note) != std::string::npos;
+    return endnote ? StoryKind::endnote : StoryKind::footnote;
+}
+
+// Whether the story takes a number: a .docx note's separators are none.
+bool numbersItsStory(PartPipeline &part)
+{
+    const StoryKind kind = part.scanner.story;
+    if (kind != StoryKind::footnote && kind != StoryKind::endnote)
+        return true;
+    const std::string_view tag = lastTag(part);
+    const std::size_t type = tag.find("w:type=");
+    return type == std::string_view::npos || tag.substr(type + 8, 7) == "normal\"" ||
+           tag.substr(type + 8, 7) == "normal'";
+}
+
+// Where the engine is in a region: a stand-in, which ends what waits, and
+// a bar that closes the region. Whether there was one.
+bool closeRegion(PartPipeline &part)
+{
+    if (!codedRegion)
+        return false;
+    part.staged[part.stagedEnd++] = elementStandIn;
+    part.staged[part.stagedEnd++] = '|';
+    return true;
+}
+
+// The story ends: a region open in it is never closed.
+void endStory(PartPipeline &part)
+{
+    Story &story = part.stories.back();
+    if (closeRegion(part))
+        warnOfRegion(*part.document, story, true);
+    story.region = {};
+}
+
 // A tag that means something to the stories has been read, with no text
-// staged: what it puts in the engine's stream, where it puts anything. A
+// staged: what it puts in the engine's stream, where it puts anything.
+// Outside a coded region nothing waits, and the scanner stops at a
+// stand-in or a paragraph's end only inside one (XmlScanner::inRegion). A
 // stand-in is staged as a piece of its own that begins no element: what
 // the engine writes on reading it (a vowel it held) still belongs to the
 // text before, and the element stays where it was in the markup.
 bool stageEvent(PartPipeline &part, TagEvent event)
 {
+    Story &story = part.stories.back();
     switch (event) {
     case TagEvent::standIn:
         part.staged[part.stagedEnd++] = elementStandIn;
         return true;
-    default:
+    case TagEvent::paragraphEnds:
+        part.staged[part.stagedEnd++] = paragraphEndMark;
+        part.staged[part.stagedEnd++] = '\n';
+        story.region.wordsDone = true; // a quote ends with its paragraph
+        return true;
+    case TagEvent::storyStart:
+        // The region open around it is closed for it, to open again after.
+        story.regionHeld = closeRegion(part);
+        part.stories.push_back(beginStory(*part.document, kindOfStory(part), numbersItsStory(part),
+                                          story.quiet || part.copyDepth > 0, part.scanner.paragraphs));
+        return part.stagedEnd > 0;
+    case TagEvent::storyEnd:
+        endStory(part);
+        if (part.stories.size() > 1) {
+            const Story inner = part.stories.back();
+            part.stories.pop_back();
+            Story &resumed = part.stories.back();
+            resumed.paragraphsInside += part.scanner.paragraphs - inner.paragraphsBefore;
+            if (resumed.regionHeld) {
+                resumed.regionHeld = false;
+                resumed.region.openedAt = part.pieceAt + std::int64_t(part.stagedEnd);
+                part.staged[part.stagedEnd++] = '|';
+            }
+        }
+        return part.stagedEnd > 0;
+    case TagEvent::copyStart:
+        ++part.copyDepth;
         return false;
+    case TagEvent::copyEnd:
+        part.copyDepth -= part.copyDepth > 0 ? 1 : 0;
+        return false;
+    case TagEvent::none:
+        break;
+    }
+    return false;
+}
+
+// The paragraph the scan stands in, counted in its story.
+std::uint32_t paragraphOf(const PartPipeline &part, const Story &story)
+{
+    return part.scanner.paragraphs - story.paragraphsBefore - story.paragraphsInside;
+}
+
+// The engine has read everything handed to it: the region open in the
+// story, as far as its state tells, and whether it ran over a paragraph
+// end (the engine's warning of one, which it gives at the line end staged
+// for each paragraph's end).
+void followEngine(PartPipeline &part)
+{
+    Story &story = part.stories.back();
+    OpenRegion &region = story.region;
+    if (region.open && (!codedRegion || regionOpenedAt != region.openedAt)) {
+        if (region.ranOver)
+            warnOfRegion(*part.document, story, false);
+        region = {};
+    }
+    if (codedRegion && !region.open) {
+        region = {};
+        region.open = true;
+        region.openedAt = regionOpenedAt;
+        region.paragraph = paragraphOf(part, story);
+        const std::int64_t at = regionOpenedAt - part.pieceAt;
+        part.quotedTo = at >= 0 && at < std::int64_t(part.stagedEnd) ? std::size_t(at) : part.stagedEnd;
+    }
+    if (region.open && part.quotedTo < part.stagedStart) {
+        quoteMore(region, part.staged + part.quotedTo, part.stagedStart - part.quotedTo);
+        part.quotedTo = part.stagedStart;
+    }
+    if (regionWarnings.count > part.warningsSeen) {
+        part.warningsSeen = regionWarnings.count;
+        region.ranOver = region.open;
     }
 }
 
@@ -911,11 +1057,20 @@ void stageText(PartPipeline &part)
     if (part.carry != SyllableRest::none) // the piece ended inside the syllable too
         endCarry(part);
     part.stagedStart = part.stagedEnd = 0;
+    part.pieceAt = part.handedOut;
+    part.quotedTo = 0;
     part.scanner.escapeStart = part.scanner.escapeEnd = nullptr;
+    part.scanner.inRegion = codedRegion;
     bool markupSeen = !part.current || !part.tail.empty();
     for (;;) {
-        if (part.xmlNext == part.xmlEnd && (part.xmlEnded || !inflateMore(part)))
+        if (part.xmlNext == part.xmlEnd && (part.xmlEnded || !inflateMore(part))) {
+            // The part's end ends its last story.
+            if (part.xmlEnded && part.fault.empty() && !part.partEnded) {
+                part.partEnded = true;
+                endStory(part);
+            }
             return;
+        }
         unsigned char *text = part.staged + part.stagedEnd;
         std::string &markup = markupTarget(part);
         const std::size_t markupBefore = markup.size();
@@ -955,11 +1110,13 @@ std::ptrdiff_t readPartText(void *context, unsigned char *buffer, std::size_t si
     if (part.stagedStart == part.stagedEnd) {
         if (!part.fault.empty() || part.writer->failed)
             return 0;
+        followEngine(part);
         stageText(part);
     }
     const std::size_t count = std::min(size, part.stagedEnd - part.stagedStart);
     std::memcpy(buffer, part.staged + part.stagedStart, count);
     part.stagedStart += count;
+    part.handedOut += std::int64_t(count);
     return std::ptrdiff_t(count);
 }
 
@@ -1093,23 +1250,38 @@ bool filterPart(const OfficeArchive &archive, const ArchiveMember &member, Archi
     return finishPart(*part, member, writer, result, placement);
 }
 
+// The story a part's text is in outside the stories it holds: the body,
+// a header or a footer (the notes and comments each begin one of their own).
+StoryKind storyOfPart(const std::string &name)
+{
+    if (name.find("header") != std::string::npos || name == "styles.xml")
+        return StoryKind::header;
+    if (name.find("footer") != std::string::npos)
+        return StoryKind::footer;
+    return StoryKind::body;
+}
+
 // Converts one text part into a member deflated anew, its markup through
 // `filter` where it has one.
 bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
-                 DevanagariRegions devanagari, XmlFilter filter, OfficeResult &result, Placement &placement)
+                 DevanagariRegions devanagari, XmlFilter filter, DocumentStories &stories, OfficeResult &result,
+                 Placement &placement)
 {
     const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
     if (!part)
         return false;
     part->filter = filter;
+    part->document = &stories;
+    part->stories.push_back(beginStory(stories, storyOfPart(member.name), false, false, 0));
     part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
     part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
     part->devanagari = devanagari != DevanagariRegions::none;
 
     const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
     // Each part is a document of its own to the engine, beginning outside a
-    // region; one that ends on a waiting vowel ends with the vowel written.
-    // Its lines mean nothing to the document's writer: none are counted.
+    // region, its stories kept apart within it; a paragraph's end is a
+    // line end to it. Its lines mean nothing to the document's writer: none
+    // are counted.
     convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form, ParagraphEnd::lineEnd,
                     InputText::officeText, LineCount::notCounted, devanagari);
     if (part->carry != SyllableRest::none) {
@@ -1161,6 +1333,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         return archive.members[a].entry.localOffset < archive.members[b].entry.localOffset;
     });
     std::vector<Placement> placements(archive.members.size());
+    DocumentStories stories;
     for (const std::size_t i : order) {
         const ArchiveMember &member = archive.members[i];
         const std::uint64_t offset = writer.written;
@@ -1173,7 +1346,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         if (filter.filter != nullptr && (filters->takesText || !member.holdsText)) {
             done = filterPart(archive, member, writer, filter, result, placements[i]);
         } else if (member.holdsText) {
-            done = convertPart(archive, member, writer, letters, devanagari, filter, result, placements[i]);
+            done = convertPart(archive, member, writer, letters, devanagari, filter, stories, result, placements[i]);
         } else {
             done = copyMember(archive, member, writer, result);
             placements[i].rewritten.localOffset = std::uint32_t(offset);
@@ -1207,6 +1380,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
     }
     if (filters != nullptr && filters->takesText)
         result.conversion.bytesRead += std::int64_t(filters->textBytes);
+    result.warnings = storyWarningTexts(stories);
     result.conversion.elapsedMs = monotonicMs() - started;
     return result;
 }

@@ -64,6 +64,7 @@ std::string openOfficeArchive(OfficeArchive &archive);
 struct OfficeResult {
     ConversionResult conversion; // bytesRead: the bytes of document text
     std::string refusal;         // why the document cannot be converted, found on the way
+    std::vector<std::string> warnings; // of coded regions, each naming its story and paragraph (office_stories.h)
 };
 
 // A rewrite of one member's XML (the fonts of --from-font and -u --font,

@@ -84,7 +84,7 @@ InputResult convertArchive(OpenedInput &input, ByteSink sink, const InputRequest
         : request.devanagari != DevanagariRegions::none
             ? convertOfficeDevanagari(input.archive, sink, request.letters, request.devanagari, request.devanagariFont)
             : convertOfficeArchive(input.archive, sink, request.letters);
-    return {converted.conversion, converted.refusal, input.notes};
+    return {converted.conversion, converted.refusal, input.notes, converted.warnings};
 }
 
 } // namespace

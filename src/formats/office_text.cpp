@@ -50,7 +50,7 @@ struct Construct {
     char32_t c;         // the character it stands for
 };
 
-Construct readConstruct(const unsigned char *at, std::size_t count, bool ended)
+[[gnu::always_inline]] inline Construct readConstruct(const unsigned char *at, std::size_t count, bool ended)
 {
     if (count < 2)
         return {ended ? 1u : 0u, false, 0};
@@ -124,6 +124,29 @@ unsigned char *encodeCharacter(char32_t c, unsigned char *out)
         *out++ = static_cast<unsigned char>(digits[--count]);
     *out++ = '?';
     return out;
+}
+
+void appendTypedText(const unsigned char *bytes, std::size_t size, std::string &text)
+{
+    for (std::size_t i = 0; i < size;) {
+        const unsigned char byte = bytes[i];
+        if (byte == '\\') {
+            const Construct construct = readConstruct(bytes + i, size - i, true);
+            if (construct.ofCharacter && construct.c < 0x100 && bytes[i + 1] == '\'')
+                appendWindows1252(static_cast<unsigned char>(construct.c), text);
+            else if (construct.ofCharacter)
+                appendUtf8(construct.c, text);
+            else
+                text += '\\';
+            i += construct.ofCharacter ? construct.length : 1;
+            continue;
+        }
+        if (byte == elementStandIn || byte == paragraphEndMark)
+            text += ' ';
+        else if (byte >= firstUnmarkedControl)
+            text += static_cast<char>(byte);
+        ++i;
+    }
 }
 
 namespace {

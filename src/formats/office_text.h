@@ -55,6 +55,12 @@ void appendUtf8(char32_t c, std::string &text);
 // Writes the engine's form of `c` at `out`; returns the position after it.
 unsigned char *encodeCharacter(char32_t c, unsigned char *out);
 
+// Appends the characters that `size` bytes in the engine's form stand for
+// (as encodeCharacter wrote them, a piece of a part's text), in UTF-8 as
+// typed, for a message: a stand-in and a paragraph's end as spaces, the
+// other marks left out.
+void appendTypedText(const unsigned char *bytes, std::size_t size, std::string &text);
+
 // How the engine wrote the bytes it did not take from an escape.
 enum class ConvertedBytes {
     windows1252, // font codes: each byte the Windows-1252 character of its value

@@ -37,15 +37,11 @@ constexpr std::size_t none = std::string::npos;
 const char *const notUtf8 = "is not UTF-8 text";
 const char *const foreignEntity = "holds an entity reference other than XML's own (&amp; &lt; &gt; &quot; &apos; &#N;)";
 
-[[gnu::always_inline]] inline bool holdsText(const XmlScanner &scanner, std::string_view name)
-{
-    if (scanner.elements == TextElements::wordRuns)
-        return name == "w:t" || name == "w:delText";
-    return name == "text:p" || name == "text:h";
-}
+} // namespace
 
 // What an element means to the stories of a document, beyond holding text.
 enum class Role : std::uint8_t {
+    text,      // holds text, and means nothing else
     standIn,   // shows something: a character of its own in the text
     citation,  // a note's citation: a character of its own, its content no text
     noText,    // its content is no document text
@@ -58,7 +54,10 @@ struct ElementRow {
     std::string_view name;
     Role role;
     StoryKind story;
+    bool holdsText = false; // its character data is the document's text (TextElements)
 };
+
+namespace {
 
 // The elements that mean something, of each kind of document. Markup that
 // shows nothing (runs and their properties, proofing marks, bookmarks, the
@@ -66,6 +65,8 @@ struct ElementRow {
 // hyperlinks, soft page breaks) has no row: it stays invisible. A field's
 // instruction (w:instrText) is no text element at all.
 constexpr ElementRow wordElements[] = {
+    {"w:t",                     Role::text,      StoryKind::body, true},
+    {"w:delText",               Role::text,      StoryKind::body, true},
     {"w:tab",                   Role::standIn,   StoryKind::body},
     {"w:ptab",                  Role::standIn,   StoryKind::body},
     {"w:br",                    Role::standIn,   StoryKind::body},
@@ -105,8 +106,8 @@ constexpr ElementRow openDocumentElements[] = {
     {"dc:date",              Role::noText,    StoryKind::body},
     {"meta:creator-initials",Role::noText,    StoryKind::body},
     {"meta:date-string",     Role::noText,    StoryKind::body},
-    {"text:p",               Role::paragraph, StoryKind::body},
-    {"text:h",               Role::paragraph, StoryKind::body},
+    {"text:p",               Role::paragraph, StoryKind::body, true},
+    {"text:h",               Role::paragraph, StoryKind::body, true},
     {"text:note-body",       Role::story,     StoryKind::note},
     {"office:annotation",    Role::story,     StoryKind::comment},
     {"draw:text-box",        Role::story,     StoryKind::textBox},
@@ -118,36 +119,94 @@ constexpr ElementRow openDocumentElements[] = {
     {"style:footer-first",   Role::story,     StoryKind::footer},
 };
 
-template <std::size_t count>
-const ElementRow *findRow(const ElementRow (&rows)[count], std::string_view name)
+// Every tag is looked up, in the scan's loop, once its name is read: a
+// name goes straight to the one row it can be by a hash of its length and
+// three of its bytes, into a slot that no two rows of a table share
+// (checked when compiling), and that the common names of runs and their
+// properties (w:r, w:rPr, w:rFonts) mostly leave alone.
+constexpr std::size_t elementSlots = 256;
+
+constexpr std::size_t slotOf(std::string_view name)
 {
-    for (const ElementRow &row : rows)
-        if (row.name == name)
-            return &row;
-    return nullptr;
+    return (name.size() * 10 + static_cast<unsigned char>(name.back()) * 20 +
+            static_cast<unsigned char>(name[name.size() / 2]) + static_cast<unsigned char>(name[2]) * 3) %
+           elementSlots;
+}
+
+// Each slot's row of `rows`, plus one; 0 for none. `collides` where two
+// rows would share a slot.
+struct ElementIndex {
+    std::uint8_t rowOf[elementSlots]{};
+    bool collides = false;
+};
+
+template <std::size_t count>
+constexpr ElementIndex indexOf(const ElementRow (&rows)[count])
+{
+    ElementIndex index;
+    for (std::size_t row = 0; row < count; ++row) {
+        std::uint8_t &slot = index.rowOf[slotOf(rows[row].name)];
+        index.collides = index.collides || slot != 0;
+        slot = static_cast<std::uint8_t>(row + 1);
+    }
+    return index;
+}
+
+constexpr ElementIndex wordIndex = indexOf(wordElements);
+constexpr ElementIndex openDocumentIndex = indexOf(openDocumentElements);
+static_assert(!wordIndex.collides && !openDocumentIndex.collides, "each element needs a slot of its own");
+
+template <std::size_t count>
+[[gnu::always_inline]] inline const ElementRow *findRow(const ElementRow (&rows)[count], const ElementIndex &index,
+                                                        const std::string &name)
+{
+    const std::size_t size = name.size();
+    if (size < 3)
+        return nullptr;
+    const std::uint8_t row = index.rowOf[slotOf(name)];
+    if (row == 0 || rows[row - 1].name.size() != size)
+        return nullptr;
+    // The names are short: compared in place, without a call.
+    const char *const a = rows[row - 1].name.data(), *const b = name.data();
+    for (std::size_t i = 2; i < size; ++i)
+        if (a[i] != b[i])
+            return nullptr;
+    return a[0] == b[0] && a[1] == b[1] ? &rows[row - 1] : nullptr;
+}
+
+// The tag's name has been read: its row, for all that asks what it is.
+[[gnu::always_inline]] inline void findElement(XmlScanner &scanner)
+{
+    scanner.element = scanner.elements == TextElements::wordRuns
+                          ? findRow(wordElements, wordIndex, scanner.name)
+                          : findRow(openDocumentElements, openDocumentIndex, scanner.name);
+}
+
+[[gnu::always_inline]] inline bool holdsText(const XmlScanner &scanner)
+{
+    return scanner.element != nullptr && scanner.element->holdsText;
 }
 
 // The tag just read, at its '>': what it means to the stories, and where
 // the content of an element without text begins and ends.
-void noteTag(XmlScanner &scanner)
+[[gnu::always_inline]] inline void noteTag(XmlScanner &scanner)
 {
     if (scanner.skipDepth != 0) {
         if (scanner.endTag && scanner.depth < scanner.skipDepth)
             scanner.skipDepth = 0;
         return;
     }
-    const ElementRow *row = scanner.elements == TextElements::wordRuns ? findRow(wordElements, scanner.name)
-                                                                      : findRow(openDocumentElements, scanner.name);
+    const ElementRow *row = scanner.element;
     if (row == nullptr)
         return;
     const bool start = !scanner.endTag, empty = start && scanner.emptyElement;
     switch (row->role) {
     case Role::standIn:
-        if (start)
+        if (start && scanner.inRegion)
             scanner.event = TagEvent::standIn;
         break;
     case Role::citation:
-        if (start)
+        if (start && scanner.inRegion)
             scanner.event = TagEvent::standIn;
         if (start && !empty)
             scanner.skipDepth = scanner.depth;
@@ -157,7 +216,10 @@ void noteTag(XmlScanner &scanner)
             scanner.skipDepth = scanner.depth;
         break;
     case Role::paragraph:
-        scanner.event = empty ? TagEvent::emptyParagraph : start ? TagEvent::paragraphStart : TagEvent::paragraphEnd;
+        if (start)
+            ++scanner.paragraphs;
+        else if (scanner.inRegion)
+            scanner.event = TagEvent::paragraphEnds;
         break;
     case Role::story:
         if (!empty) {
@@ -168,6 +230,8 @@ void noteTag(XmlScanner &scanner)
     case Role::copy:
         if (!empty)
             scanner.event = start ? TagEvent::copyStart : TagEvent::copyEnd;
+        break;
+    case Role::text:
         break;
     }
 }
@@ -257,7 +321,7 @@ void startTagEnded(XmlScanner &scanner, const std::string &markup)
     if (scanner.emptyElement)
         return;
     ++scanner.depth;
-    if (scanner.textDepth != 0 || !holdsText(scanner, scanner.name))
+    if (scanner.textDepth != 0 || !holdsText(scanner))
         return;
     scanner.textDepth = scanner.depth;
     scanner.textElementBegan = true;
@@ -375,10 +439,11 @@ template <bool heldTag>
 {
     scanner.state = attributes;
     scanner.quote = 0;
+    findElement(scanner);
     if constexpr (heldTag) {
         scanner.heldTag.nameEnd = scanner.heldTag.bytes.size() - 1;
         scanner.tokenBegin = none;
-    } else if (!scanner.endTag && holdsText(scanner, scanner.name)) {
+    } else if (!scanner.endTag && holdsText(scanner)) {
         // Only a text element's start tag is kept, for its xml:space;
         // it begins with the byte after the name.
         scanner.tag = " ";
@@ -401,6 +466,7 @@ template <bool heldTag>
 
 // A byte of a tag between its values: a quote opens one, a '>' ends the
 // tag, which `markup` holds up to it.
+template <bool heldTag>
 [[gnu::always_inline]] inline bool readBetweenValues(XmlScanner &scanner, unsigned char byte, const std::string &markup)
 {
     if (byte == '"' || byte == '\'') {
@@ -411,6 +477,16 @@ template <bool heldTag>
         else if (!endTagEnded(scanner))
             return fail(scanner, "holds an end tag without its start tag");
         scanner.state = content;
+        // What the tag means to the stories. A reader of tags keeps only
+        // where the content without text begins and ends, where asked.
+        if constexpr (heldTag) {
+            if (scanner.skipsNoText) {
+                noteTag(scanner);
+                scanner.event = TagEvent::none;
+            }
+        } else {
+            noteTag(scanner);
+        }
     } else if (byte == '<') {
         return fail(scanner, "holds a '<' inside a tag");
     }
@@ -429,7 +505,7 @@ template <bool heldTag>
             shortenTextTag(scanner);
         scanner.tag += static_cast<char>(byte);
     }
-    if (!(scanner.quote != 0 ? readValueByte(scanner, byte) : readBetweenValues(scanner, byte, markup)))
+    if (!(scanner.quote != 0 ? readValueByte(scanner, byte) : readBetweenValues<heldTag>(scanner, byte, markup)))
         return false;
     if (byte != '>' && !isWhiteSpace(byte))
         scanner.emptyElement = byte == '/';
@@ -878,16 +954,12 @@ private:
             writeMarkup();
             markMarkup();
         }
-        const bool inTag = scanner_.state == tagName || scanner_.state == attributes;
         if (!readMarkup<false>(scanner_, *in_++, markup_))
             return stopped(ScanStop::fault);
         if (scanner_.state == textCdata)
             markupFrom_ = nullptr; // the '[' that opened it
-        if (inTag && scanner_.state == content) {
-            noteTag(scanner_);
-            if (scanner_.event != TagEvent::none)
-                return stopped(ScanStop::element);
-        }
+        if (scanner_.event != TagEvent::none)
+            return stopped(ScanStop::element);
         return std::nullopt;
     }
 
@@ -1006,10 +1078,6 @@ private:
         } else if (scanner_.state == content) {
             tag.end = scanner_.endTag;
             tag.empty = scanner_.emptyElement && !scanner_.endTag;
-            if (scanner_.skipsNoText) {
-                noteTag(scanner_);
-                scanner_.event = TagEvent::none;
-            }
             return ScanStop::tagRead;
         }
         return std::nullopt;

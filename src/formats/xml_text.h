@@ -96,9 +96,7 @@ struct XmlTag {
 enum class TagEvent : std::uint8_t {
     none,
     standIn,        // an element that shows something: a character of its own (a tab, a break, an anchor)
-    paragraphStart, // a paragraph begins
-    paragraphEnd,   // a paragraph ends
-    emptyParagraph, // an empty paragraph: it begins and ends
+    paragraphEnds,  // a paragraph ends
     storyStart,     // a story of its own begins, inside whatever story holds it (XmlScanner::story)
     storyEnd,
     copyStart,      // the second copy of what an mc:AlternateContent holds (mc:Fallback) begins
@@ -108,10 +106,18 @@ enum class TagEvent : std::uint8_t {
 // The kinds of story: each is converted as a stream of its own.
 enum class StoryKind : std::uint8_t { body, header, footer, footnote, endnote, note, comment, textBox };
 
+struct ElementRow; // what an element means (xml_text.cpp)
+
 struct XmlScanner {
     TextElements elements = TextElements::wordRuns;
     TagEvent event = TagEvent::none; // what the tag just read means (TagEvent)
     StoryKind story = StoryKind::body; // the kind of the story a storyStart begins
+    std::uint32_t paragraphs = 0;    // the paragraphs begun so far
+    const ElementRow *element = nullptr; // the tag being read: its element's row (xml_text.cpp), null for none
+    // The engine is in a coded region (set by the caller): a stand-in and a
+    // paragraph's end, which only end what waits in one, are events only
+    // then.
+    bool inRegion = false;
     // The depth of an element whose content is no document text (a list's
     // generated number, a drawing's title, a paragraph's properties); 0
     // outside one. Inside it no tag means anything either.

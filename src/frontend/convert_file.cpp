@@ -190,6 +190,8 @@ try {
         warnings = warningsOf(result.regionWarnings, opened.format->hasLines
                                                          ? linesOfWarnings(input, result.regionWarnings)
                                                          : std::vector<std::int64_t>{});
+    if (result.succeeded())
+        warnings.insert(warnings.end(), converted.warnings.begin(), converted.warnings.end());
 
     // A failed close is a failed read or write too (a delayed write failed);
     // the first failure is the one reported.
