@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "engine/escape_tables.h"
+#include "formats/devanagari_font.h"
 #include "formats/from_font.h"
 #include "formats/input.h"
 #include "frontend/output_guard.h"
@@ -315,15 +316,86 @@ void checkUtf8Reads(std::string_view input, const Conversion &whole)
 
 constexpr std::string_view rtfStart = "{\\rtf";
 
-std::string convertToDevanagari(std::string_view input, DevanagariRegions regions, std::int64_t count)
+std::string convertToDevanagari(std::string_view input, DevanagariRegions regions, std::int64_t count,
+                                std::size_t mostRead = 0)
 {
-    MemoryInput memory{input};
+    TrickleInput trickle{input, mostRead == 0 ? input.size() + 1 : mostRead};
     std::string output;
     const ConversionResult result =
-        convertInput(memorySource(memory), memorySink(output), LetterForm::unicode, regions);
+        convertInput({readTrickle, &trickle}, memorySink(output), LetterForm::unicode, regions);
     if (!result.succeeded() || result.bytesRead != count)
         fail("Devanagari: memory is read and written without error, every byte counted");
     return output;
+}
+
+// The Unicode output of an RTF document with the Devanagari font's entry
+// put where the reader of the document's start puts it: outside the
+// header that reader settles, a document without a region must come out
+// of a Devanagari conversion as it does of the Unicode one.
+std::string withDevanagariFont(std::string_view document, const std::string &unicode)
+{
+    MemoryInput memory{document};
+    FontsAhead ahead;
+    readDevanagariFontAhead(ahead, memorySource(memory), defaultDevanagariFont);
+    const std::string &header = ahead.fonts.header;
+    if (header.empty() || unicode.compare(0, header.size(), header) != 0)
+        return unicode;
+    return ahead.fonts.rewrittenHeader + unicode.substr(header.size());
+}
+
+// Whether an RTF output is sound as the Unicode output is: its braces as
+// balanced as the input's, and each group the conversion opened for the
+// Devanagari font closed with no other brace, no markup, inside it (where
+// the Unicode output, `unicode`, holds nothing that looks like one). Braces are counted as the
+// Unicode output's are (onlyLetterGroups), a backslash before one left
+// aside outside those groups: the converter copies a hex escape's stray
+// backslash as a digit of it, which makes an escaped brace of the next
+// one in either output.
+bool soundDevanagariRtf(std::string_view input, std::string_view unicode, std::string_view output)
+{
+    constexpr std::string_view fontGroup = "{\\uc1\\rtlch\\fcs1\\af";
+    const auto balance = [](std::string_view rtf) {
+        long depth = 0;
+        for (const char c : rtf)
+            depth += c == '{' ? 1 : c == '}' ? -1 : 0;
+        return depth;
+    };
+    if (balance(input) != balance(output))
+        return false;
+    if (unicode.find(fontGroup) != std::string_view::npos)
+        return true;
+    for (std::size_t at = output.find(fontGroup); at != std::string_view::npos; at = output.find(fontGroup, at + 1)) {
+        for (std::size_t i = at + 1;; ++i) {
+            if (i >= output.size() || output[i] == '{')
+                return false;
+            if (output[i] == '\\') // a character written as typed, \{ among them
+                ++i;
+            else if (output[i] == '}')
+                break;
+        }
+    }
+    return true;
+}
+
+// An RTF document with its regions in Devanagari, every one or the marked
+// ones: sound, the same wherever the buffers end and however the reads
+// cut it (the font table is read ahead), and without a region the
+// Unicode output with the Devanagari font in the table.
+void checkDevanagariRtf(const std::string &document, const std::string &unicode, const std::string &prefix)
+{
+    for (const DevanagariRegions regions : {DevanagariRegions::every, DevanagariRegions::marked}) {
+        const std::string output = convertToDevanagari(document, regions, std::int64_t(document.size()));
+        if (output.substr(0, rtfStart.size()) != rtfStart || !soundDevanagariRtf(document, unicode, output))
+            fail("Devanagari RTF output is sound RTF, its font's groups holding no markup");
+        if (document.find('|') == std::string::npos && output != withDevanagariFont(document, unicode))
+            fail("Devanagari RTF output of a document without a region is its Unicode output with the font added");
+        if (convertToDevanagari(document, regions, std::int64_t(document.size()), document.size() % 5 + 1) != output)
+            fail("Devanagari RTF output does not depend on how the reads cut the document");
+        const std::string shifted = std::string(rtfStart) + prefix + document.substr(rtfStart.size());
+        if (convertToDevanagari(shifted, regions, std::int64_t(shifted.size())) !=
+            std::string(rtfStart) + prefix + output.substr(rtfStart.size()))
+            fail("Devanagari RTF output does not depend on where the buffers end");
+    }
 }
 
 // A text with its regions in Devanagari, every one or the marked ones: the
@@ -387,6 +459,7 @@ void checkUnicodeOutput(std::string_view input)
     if (shifted.output != std::string(rtfStart) + prefix + rtf.output.substr(rtfStart.size()) ||
         shifted.endedAfterVowel != rtf.endedAfterVowel)
         fail("Unicode RTF output does not depend on where the buffers end");
+    checkDevanagariRtf(document, rtf.output, prefix);
 }
 
 // The way back from the font's codes (--from-font), of the input as a text

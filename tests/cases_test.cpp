@@ -1147,19 +1147,10 @@ TEST(DevanagariConversion, WithoutRegionsAsUnicode)
     }
 }
 
-// RTF documents are refused by name, nothing written;
 // --from-font and the font options do not go with it.
 TEST(DevanagariConversion, Refusals)
 {
     ScratchFolder folder;
-    writeFile(folder / "in.rtf", "{\\rtf1 |k.r|}");
-    const RunResult rtf = runTivlar({"-q", "--devanagari=marked", "in.rtf", "out.rtf"}, folder.path());
-    EXPECT_EQ(rtf.status, 1);
-    EXPECT_NE(rtf.err.find("in.rtf: Devanagari output is not yet written into RTF documents: "
-                           "convert a text, a .docx or an .odt, or use -u"),
-              std::string::npos)
-        << rtf.err;
-    EXPECT_FALSE(fileExists(folder / "out.rtf"));
     writeFile(folder / "in.txt", "|k.r|");
     for (const std::vector<std::string> &options :
          {std::vector<std::string>{"--devanagari", "--from-font"}, {"--devanagari", "-u", "--font", "X"}}) {
@@ -1169,5 +1160,121 @@ TEST(DevanagariConversion, Refusals)
         EXPECT_EQ(run.status, 1);
         EXPECT_NE(run.err.find("Error: --devanagari cannot be given with --from-font"), std::string::npos) << run.err;
         EXPECT_FALSE(fileExists(folder / "out.txt"));
+    }
+}
+
+namespace {
+
+// Devanagari in RTF: each row a document, its options and what the
+// program writes. F stands for the group that selects the Devanagari font
+// (number 1 where the rows' tables have font 0 only), each letter is its
+// escape \uN?.
+struct DevanagariRtfCase {
+    const char *name;
+    const char *input;
+    const char *output;
+    std::vector<std::string> options = {"--devanagari"};
+};
+
+const std::string tableStart = "{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0\\froman Times;}";
+const std::string withFont = tableStart + "{\\f1\\fnil\\fcharset0 Mangal;}}";
+
+// The rows' F expanded, and their Devanagari letters (E0 A4 xx and E0 A5 xx
+// in UTF-8) made escapes.
+std::string rtfOfRow(const std::string &text)
+{
+    std::string rtf;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == 'F') {
+            rtf += "{\\uc1\\rtlch\\fcs1\\af1\\ltrch\\fcs0\\f1 ";
+        } else if (byte == 0xE0 && i + 2 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xFE) == 0xA4) {
+            const unsigned c = (unsigned(static_cast<unsigned char>(text[i + 1]) & 0x3F) << 6) |
+                               (static_cast<unsigned char>(text[i + 2]) & 0x3F);
+            rtf += "\\u" + std::to_string(c) + "?";
+            i += 2;
+        } else {
+            rtf += char(byte);
+        }
+    }
+    return rtf;
+}
+
+// clang-format off
+const DevanagariRtfCase devanagariRtfCases[] = {
+    // Markup that shows nothing joins pairs and moves to the syllable's end.
+    {"WordSplitByGroup", "|k{\\b h}a|", "Fख}{\\b }"},
+    {"FormattingInsideSyllable", "|k{\\b .r}.s.na|", "Fकृ}{\\b }Fष्ण}"},
+    {"FormattingBeforeVowelSign", "{\\b |ki\\b0 ta|}", "{\\b Fकि}\\b0 Fत}}"},
+    {"ControlWordBeforeLetterGetsItsSpace", "|k\\i.r|", "Fकृ}\\i "},
+    {"RegionAcrossGroups", "{\\b |=dharma} k.setre|", "{\\b Fधर्म}} Fक्षेत्रे}",
+     {"--devanagari=marked"}},
+    {"DestinationShowsNothing", "|ra{\\*\\bkmkstart x}ma|", "Fर}{\\*\\bkmkstart x}Fम}"},
+    // What shows ends the word: a shown character in its place, a break
+    // outside the font's group.
+    {"ShownControlWords", "|ka\\tab kha so\\rquote ham|", "Fक\\tab ख सोऽहम्}"},
+    {"ParagraphBreak", "|ka\\par kha|", "Fक}\\par Fख}"},
+    {"OtherCharactersAsTyped", "|kfa \\'e9 x\\{|", "Fक्fअ \\'e9 x\\{}"},
+    // A letter typed as a Unicode escape is the letter; Devanagari typed so
+    // stays as it is.
+    {"UnicodeEscapeLetters", "|k\\u7771?\\u7779?\\u7751?a \\u2325?|", "Fकृष्ण \\u2325?}"},
+    {"UnicodeEscapeWithHexFallback", "|k\\u7771\\'3f|", "Fकृ}"},
+    // The other regions as without the option: in the font's codes, or
+    // with -u in Unicode letters.
+    {"MarkedWithFontCodes", "|=ka| |aa|", "Fक} <224>", {"--devanagari=marked"}},
+    {"MarkedWithUnicode", "|=ka| |aa|", "Fक} {\\uc1\\u257?}", {"--devanagari=marked", "-u"}},
+};
+// clang-format on
+
+} // namespace
+
+TEST(DevanagariConversion, RtfCases)
+{
+    ScratchFolder folder;
+    for (const DevanagariRtfCase &c : devanagariRtfCases) {
+        SCOPED_TRACE(c.name);
+        writeFile(folder / "in.rtf", tableStart + "}" + bytes(c.input) + "}");
+        std::vector<std::string> args = {"-q"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in.rtf", "out.rtf"});
+        const RunResult run = runTivlar(args, folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(notation(readFile(folder / "out.rtf")), notation(withFont + rtfOfRow(bytes(c.output)) + "}"));
+    }
+}
+
+// The Devanagari font's entry: under the least number no font of the
+// table has nor \deff names, in a table of its own where the document has
+// none (after the words that open it), named as asked; a document without
+// a region gets it too.
+TEST(DevanagariConversion, RtfFontTable)
+{
+    struct Row {
+        const char *input;
+        const char *output;
+        std::vector<std::string> options = {};
+    };
+    const Row rows[] = {
+        {"{\\rtf1\\deff2{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f3 C;}{\\f32767 D;}}|ka|}",
+         "{\\rtf1\\deff2{\\fonttbl{\\f0 A;}{\\f1 B;}{\\f3 C;}{\\f32767 D;}{\\f4\\fnil\\fcharset0 Mangal;}}"
+         "{\\uc1\\rtlch\\fcs1\\af4\\ltrch\\fcs0\\f4 \\u2325?}}"},
+        {"{\\rtf1\\ansi\\deff0 |ka|}",
+         "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f1\\fnil\\fcharset0 Mangal;}}{\\uc1\\rtlch\\fcs1\\af1\\ltrch\\fcs0\\f1 \\u2325?}}"},
+        {"{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}\\pard x}",
+         "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Mangal;}}{\\colortbl;\\red0\\green0\\blue0;}\\pard x}"},
+        {"{\\rtf1{\\fonttbl\\f0\\fswiss Arial;}x}",
+         "{\\rtf1{\\fonttbl\\f0\\fswiss Arial;{\\f1\\fnil\\fcharset0 Noto Serif Devanagari\\u8217?;}}x}",
+         {"--devanagari-font", "Noto Serif Devanagari’"}},
+    };
+    ScratchFolder folder;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.input);
+        writeFile(folder / "in.rtf", bytes(row.input));
+        std::vector<std::string> args = {"-q", "--devanagari"};
+        args.insert(args.end(), row.options.begin(), row.options.end());
+        args.insert(args.end(), {"in.rtf", "out.rtf"});
+        const RunResult run = runTivlar(args, folder.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(notation(readFile(folder / "out.rtf")), notation(bytes(row.output)));
     }
 }

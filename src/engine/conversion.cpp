@@ -22,25 +22,26 @@ void runTheConverter(void *)
 } // namespace
 
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form, ParagraphEnd paragraphs,
-                                 InputText text, LineCount lines, DevanagariRegions devanagari)
+                                 InputText text, LineCount lines, DevanagariRequest devanagari)
 {
     return convertWith(source, sink, form, runTheConverter, nullptr, paragraphs, text, lines, devanagari);
 }
 
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
                              void *context, ParagraphEnd paragraphs, InputText text, LineCount lines,
-                             DevanagariRegions devanagari)
+                             DevanagariRequest devanagari)
 {
     resetConversionState();
     paragraphEnd = paragraphs;
     linesInPass = lines == LineCount::inPass;
-    devanagariRegions = devanagari;
+    devanagariRegions = devanagari.regions;
     devanagariAsEscapes = text == InputText::officeText;
+    devanagariRtfFont = devanagari.rtfFont;
     // The shortcuts convert a region of letters in the document's own form
     // before the scan sees it: a Devanagari region is taken a character at
     // a time.
     const bool shortcuts = fastPaths;
-    if (devanagari != DevanagariRegions::none)
+    if (devanagari.regions != DevanagariRegions::none)
         fastPaths = false;
     attachInput(source, text == InputText::utf8);
     attachOutput(sink);

@@ -43,13 +43,18 @@ struct ConversionResult {
 // written as Unicode escapes, which its read-back takes in either output
 // form.
 enum class InputText { asRead, utf8, officeText };
-// `devanagari` says which coded regions are written in Devanagari (in a
-// text converted to UTF-8 text only); without the shortcuts, which write
-// regions of letters at a held position in the form of the document.
+// `devanagari` says which coded regions are written in Devanagari, and in
+// an RTF document the number its font has in the font table (which the
+// caller has put there); without the shortcuts, which write regions of
+// letters at a held position in the form of the document.
+struct DevanagariRequest {
+    DevanagariRegions regions = DevanagariRegions::none;
+    long rtfFont = -1; // -1: the document is a text
+    DevanagariRequest(DevanagariRegions which = DevanagariRegions::none, long font = -1) : regions(which), rtfFont(font) {}
+};
 ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm form,
                                  ParagraphEnd paragraphs = ParagraphEnd::lineEnd, InputText text = InputText::asRead,
-                                 LineCount lines = LineCount::inPass,
-                                 DevanagariRegions devanagari = DevanagariRegions::none);
+                                 LineCount lines = LineCount::inPass, DevanagariRequest devanagari = {});
 
 // The same frame for a transform of the input side that reads the
 // engine's input stream and writes its output stream itself, the
@@ -61,7 +66,7 @@ ConversionResult convertDocument(ByteSource source, ByteSink sink, OutputForm fo
 ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, void (*transform)(void *context),
                              void *context, ParagraphEnd paragraphs = ParagraphEnd::lineEnd,
                              InputText text = InputText::asRead, LineCount lines = LineCount::inPass,
-                             DevanagariRegions devanagari = DevanagariRegions::none);
+                             DevanagariRequest devanagari = {});
 
 // Turns the shortcuts (the plain-copy and region-letter loops) on or off
 // for the conversions that follow; on until turned off. With them off the

@@ -220,7 +220,7 @@ void convertLetters()
 {
     if (!fastPaths)
         return;
-    if constexpr (form == OutputForm::devanagariText) {
+    if constexpr (form == OutputForm::devanagariText || form == OutputForm::devanagariRtf) {
         // No shortcut: each character goes to the Devanagari writer.
     } else if constexpr (form != OutputForm::rtfGroups) {
         reserveRun<form>(0);
@@ -301,6 +301,11 @@ void DiacriticConverter::convertRegion()
         break;
     case OutputForm::devanagariText:
         convertRegionIn<OutputForm::devanagariText>();
+        if (!codedRegion)
+            closeDevanagariRegion();
+        break;
+    case OutputForm::devanagariRtf:
+        convertRegionIn<OutputForm::devanagariRtf>();
         if (!codedRegion)
             closeDevanagariRegion();
         break;

@@ -359,6 +359,7 @@ void scanCopyingPlainText(Converter &converter)
         scan<copyPlainTextWith<escapePairsAsRead>>(converter);
         break;
     case OutputForm::devanagariText: // a region's form, never a document's
+    case OutputForm::devanagariRtf:
         scan<copyByteAlone>(converter);
         break;
     }
@@ -389,8 +390,10 @@ void openDevanagariRegion()
     if (marked)
         skipChars(1);
     devanagariSyllable = {};
+    devanagariRtfState = {};
     formOutsideDevanagari = outputForm;
-    outputForm = OutputForm::devanagariText;
+    // An RTF document has the number of its Devanagari font.
+    outputForm = devanagariRtfFont >= 0 ? OutputForm::devanagariRtf : OutputForm::devanagariText;
 }
 
 // A region ends, closed or at the end of the input: a Devanagari one
@@ -398,7 +401,7 @@ void openDevanagariRegion()
 // Devanagari form.
 void closeDevanagariRegion()
 {
-    if (outputForm != OutputForm::devanagariText)
+    if (outputForm != OutputForm::devanagariText && outputForm != OutputForm::devanagariRtf)
         return;
     endDevanagari(outputStream, roomForTheRest());
     if (devanagariSyllable.formlessCount > 0)

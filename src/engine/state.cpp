@@ -31,6 +31,8 @@ std::int64_t regionLineOf;
 
 OpaqueCharacters opaqueCharacters;
 DevanagariSyllable devanagariSyllable;
+DevanagariRtf devanagariRtfState;
+long devanagariRtfFont;
 DevanagariRegions devanagariRegions;
 OutputForm formOutsideDevanagari;
 bool devanagariAsEscapes;
@@ -64,6 +66,8 @@ void resetConversionState()
     opaqueCharacters = {nullptr, nullptr};
     outputForm = OutputForm::fontCodes;
     devanagariSyllable = {};
+    devanagariRtfState = {};
+    devanagariRtfFont = -1;
     devanagariRegions = DevanagariRegions::none;
     formOutsideDevanagari = OutputForm::fontCodes;
     devanagariAsEscapes = false;

@@ -71,6 +71,8 @@ extern OutputForm formOutsideDevanagari;    // the form to go back to when a Dev
 // src/output/ reads it (output/devanagari.h) and defined here:
 //   DevanagariSyllable devanagariSyllable; // emptied by openDevanagariRegion, written by writeDevanagari
 //   bool devanagariAsEscapes;              // the office text's notation (InputText::officeText): set by convertWith
+//   DevanagariRtf devanagariRtfState;           // emptied by openDevanagariRegion, written by the RTF reader (devanagari_rtf.cpp)
+//   long devanagariRtfFont;                // the Devanagari font's number in an RTF document, -1 in a text: set by convertWith
 
 // Puts every variable above to its value at the start of a conversion:
 // convertDocument calls it first, so that one process converts any number

@@ -55,6 +55,12 @@ ConversionResult convertFromFont(ByteSource source, ByteSink sink, const FromFon
 // settled, so the limit bounds that memory.
 inline constexpr std::size_t mostFonts = 200000;
 
+// A font name to write into an RTF font table: ASCII as it is (RTF's own
+// characters escaped), the rest as Unicode escapes with a '?' fallback. A
+// byte of the name that begins no UTF-8 character is its Windows-1252
+// letter, as in a text read as UTF-8.
+std::string rtfName(const std::string &utf8);
+
 // Font names as every kind of document compares them with the names given
 // on the command line: without the spaces and tabs around them, and with
 // ASCII letters in either case.

@@ -99,10 +99,8 @@ std::string utf8Name(std::string_view name)
     return text;
 }
 
-// A font name to write into the font table: ASCII as it is (RTF's own
-// characters escaped), the rest as Unicode escapes with a '?' fallback. A
-// byte of the name that begins no UTF-8 character is its Windows-1252
-// letter, as in a text read as UTF-8.
+} // namespace
+
 std::string rtfName(const std::string &utf8)
 {
     std::string rtf;
@@ -126,6 +124,8 @@ std::string rtfName(const std::string &utf8)
     }
     return rtf;
 }
+
+namespace {
 
 // The document's fonts, for a refusal: each name with its number.
 std::string listOf(const std::vector<FontEntry> &entries)

@@ -126,10 +126,14 @@ ByteSource startedSource(OpenedInput &input)
 const char *const protectedByPassword =
     "protected by a password: open it, remove the password and save it again";
 
-Opening refuseDevanagari()
+
+Opening openWithDevanagariFont(OpenedInput &input, const InputRequest &request)
 {
-    return {Refusal::document, "Devanagari output is not yet written into RTF documents: "
-                               "convert a text, a .docx or an .odt, or use -u"};
+    FontsAhead &ahead = input.ahead;
+    input.devanagariFont = readDevanagariFontAhead(ahead, startedSource(input), request.devanagariFont);
+    if (!ahead.read.succeeded())
+        return {Refusal::readFailed, ahead.read.readFailure};
+    return {};
 }
 
 Opening openStreamed(OpenedInput &input, const InputRequest &request)
@@ -149,6 +153,10 @@ Opening openStreamed(OpenedInput &input, const InputRequest &request)
 InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputRequest &request)
 {
     const InputFormat &format = *input.format;
+    if (input.devanagariFont >= 0)
+        return {convertSplicingHeader(input.ahead, sink, format, request.letters, request.lines,
+                                      {request.devanagari, input.devanagariFont}),
+                {}, {}};
     if (request.fromFont == nullptr)
         return {convertStreamedSource(format, startedSource(input), sink, request.letters, request.lines,
                                       request.devanagari),
@@ -163,15 +171,19 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 }
 
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters, LineCount lines, DevanagariRegions devanagari)
+                                       LetterForm letters, LineCount lines, DevanagariRequest devanagari)
 {
     const StreamForms &forms = *format.streamed;
     // A Devanagari conversion reads a character at a time, without the
     // shortcuts under which a region's '|' keeps the document's own offset
     // for a file read again: its lines are counted in the pass.
-    if (devanagari != DevanagariRegions::none)
-        return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText, LineCount::inPass,
-                               devanagari);
+    // A text's other letters are then written as with -u, an RTF
+    // document's (which has the number of its Devanagari font) as asked.
+    if (devanagari.regions != DevanagariRegions::none) {
+        const bool unicode = devanagari.rtfFont < 0 || letters == LetterForm::unicode;
+        return convertDocument(source, sink, unicode ? forms.unicode : OutputForm::fontCodes, forms.paragraphs,
+                               unicode ? forms.unicodeText : InputText::asRead, LineCount::inPass, devanagari);
+    }
     if (letters == LetterForm::fontCodes)
         return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs, InputText::asRead, lines);
     return convertDocument(source, sink, forms.unicode, forms.paragraphs, forms.unicodeText, lines);
@@ -179,10 +191,24 @@ ConversionResult convertStreamedSource(const InputFormat &format, ByteSource sou
 
 ConversionResult convertInput(ByteSource source, ByteSink sink, LetterForm letters, DevanagariRegions devanagari)
 {
-    StartThenRest input{source, {}, 0, 0, false, false, {}};
-    readStart(input);
-    const InputFormat &format = streamedFormatOf(input, &InputFormat::streamed);
-    return convertStreamedSource(format, {readStartThenRest, &input}, sink, letters, LineCount::inPass, devanagari);
+    OpenedInput input;
+    input.start = StartThenRest{source, {}, 0, 0, false, false, {}};
+    readStart(input.start);
+    const InputFormat &format = streamedFormatOf(input.start, &InputFormat::streamed);
+    if (devanagari == DevanagariRegions::none)
+        return convertStreamedSource(format, startedSource(input), sink, letters, LineCount::inPass);
+    // As the row opens and converts it: an RTF document's font table is
+    // given the Devanagari font first.
+    const InputRequest request{letters, nullptr, LineCount::inPass, devanagari};
+    input.format = &format;
+    const Opening opening = format.open(input, request);
+    if (opening.refusal != Refusal::none) {
+        ConversionResult refused;
+        refused.readFailed = true;
+        refused.readFailure = opening.reason;
+        return refused;
+    }
+    return format.convert(input, sink, request).conversion;
 }
 
 ConversionResult decodeInput(ByteSource source, ByteSink sink, const FromFontRequest &request,

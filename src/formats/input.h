@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/conversion.h"
+#include "devanagari_font.h"
 #include "font_ahead.h"
 #include "from_font.h"
 #include "letter_form.h"
@@ -51,12 +52,12 @@ struct InputRequest {
     // file). A row whose engine does not read the document's own bytes
     // (UTF-16) counts them in the pass either way.
     LineCount lines = LineCount::inPass;
-    // --devanagari: which coded regions are written in Devanagari. Only a
-    // text takes it for now (written as with Unicode letters); the other
-    // rows refuse it.
+    // --devanagari: which coded regions are written in Devanagari. A text
+    // (written as with Unicode letters) and an RTF document take it; the
+    // other rows refuse it.
     DevanagariRegions devanagari = DevanagariRegions::none;
     // --devanagari-font: the font of those regions, where the document
-    // names fonts (a Word or OpenDocument document).
+    // names fonts (an RTF, Word or OpenDocument document).
     const char *devanagariFont = defaultDevanagariFont;
 };
 
@@ -78,8 +79,6 @@ struct Opening {
 // The refusal of a document encrypted with a password, of whichever kind.
 extern const char *const protectedByPassword;
 
-// The refusal of the rows that do not write Devanagari yet.
-Opening refuseDevanagari();
 
 // How the engine converts a kind read as a stream: in the font's codes its
 // bytes as they are; in Unicode letters in `unicode`, read as `unicodeText`
@@ -99,6 +98,7 @@ struct OpenedInput {
     FileHandle file = noFile; // the regular file it is, where it is one: an archive is read where it stands
     OfficeArchive archive;    // a Word or OpenDocument document
     FontsAhead ahead;         // a document read as a stream, its font table read ahead
+    long devanagariFont = -1; // an RTF document's Devanagari font, put into its font table ahead; -1 for none
     OfficeFonts officeFonts;  // a Word or OpenDocument document's fonts, settled
     std::vector<std::string> notes; // what will be done with the fonts, one line each
 };
@@ -161,6 +161,11 @@ const InputFormat &formatOf(const unsigned char *start, std::size_t count, FileH
 // input is converted. A failed read is left for the conversion to report.
 Opening openInput(OpenedInput &input, ByteSource source, FileHandle file, const InputRequest &request);
 
+// The open of an RTF document with Devanagari regions: the start of the
+// document read ahead, and its font table given the Devanagari font
+// (devanagari_font.h), for convertStreamed.
+Opening openWithDevanagariFont(OpenedInput &input, const InputRequest &request);
+
 // Converts the opened input into `sink`, as its row does.
 InputResult convertOpenedInput(OpenedInput &input, ByteSink sink, const InputRequest &request);
 
@@ -177,10 +182,10 @@ InputResult convertStreamed(OpenedInput &input, ByteSink sink, const InputReques
 // The document of `format`, a kind read as a stream, that `source` gives
 // from its first byte, converted into `sink` with its letters in `letters`,
 // its warnings' lines counted as `lines` says. `devanagari` asks for
-// Devanagari regions, which are written in the kind's Unicode form.
+// Devanagari regions: a text is then written as with Unicode letters
+// whatever `letters` says, an RTF document's other letters as it says.
 ConversionResult convertStreamedSource(const InputFormat &format, ByteSource source, ByteSink sink,
-                                       LetterForm letters, LineCount lines,
-                                       DevanagariRegions devanagari = DevanagariRegions::none);
+                                       LetterForm letters, LineCount lines, DevanagariRequest devanagari = {});
 
 // Converts the document that `source` gives into `sink`, its letters in
 // `letters`, by the first row that recognises it among those read as a

@@ -1,6 +1,7 @@
 // An RTF document: it begins with "{\rtf". Its Unicode letters are written
 // as RTF groups; a paragraph ends at \par. --from-font decodes the text set
-// in the diacritical font and replaces its entry in the font table.
+// in the diacritical font and replaces its entry in the font table;
+// --devanagari adds the Devanagari font to the table.
 #include "input.h"
 
 namespace {
@@ -13,7 +14,7 @@ bool beginsAsRtf(const unsigned char *start, std::size_t count)
 Opening openRtf(OpenedInput &input, const InputRequest &request)
 {
     if (request.devanagari != DevanagariRegions::none)
-        return refuseDevanagari();
+        return openWithDevanagariFont(input, request);
     return openStreamed(input, request);
 }
 

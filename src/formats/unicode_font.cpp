@@ -44,9 +44,15 @@ std::ptrdiff_t writeSplicing(void *context, const void *bytes, std::size_t size,
 
 ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LineCount lines)
 {
+    return convertSplicingHeader(ahead, sink, format, LetterForm::unicode, lines, {});
+}
+
+ConversionResult convertSplicingHeader(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LetterForm letters,
+                                       LineCount lines, DevanagariRequest devanagari)
+{
     Splicing splicing{sink, ahead.fonts, {}, ahead.fonts.header.empty()};
-    ConversionResult result =
-        convertStreamedSource(format, documentAgain(ahead), {writeSplicing, &splicing}, LetterForm::unicode, lines);
+    ConversionResult result = convertStreamedSource(format, documentAgain(ahead), {writeSplicing, &splicing}, letters,
+                                                    lines, devanagari);
     std::string reason;
     if (!splicing.through && !writeHeld(splicing, reason) && !result.writeFailed) {
         result.writeFailed = true;

@@ -16,3 +16,8 @@
 // converter copies as it is, and written with the entries replaced; the
 // warnings' lines counted as `lines` says.
 ConversionResult convertReplacingFont(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LineCount lines);
+// The same splice of the header that `ahead` has read and rewritten, for
+// a conversion with `letters` and `devanagari` (the Devanagari font's
+// entry put into the font table, devanagari_font.h).
+ConversionResult convertSplicingHeader(FontsAhead &ahead, ByteSink sink, const InputFormat &format, LetterForm letters,
+                                       LineCount lines, DevanagariRequest devanagari);

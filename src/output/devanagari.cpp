@@ -1,7 +1,11 @@
 // The Devanagari writer and its table of letters.
 #include "devanagari.h"
 
+#include <charconv>
 #include <cstring>
+#include <string_view>
+
+#include "unicode_letters.h"
 
 #include "utf8.h"
 
@@ -90,7 +94,7 @@ constexpr DevanagariRow rows[] = {
     {U'‘', U'\0', 0x093D, 0, sign},             // ऽ
 };
 
-constexpr char32_t virama = 0x094D, nuktaSign = 0x093C;
+constexpr char32_t virama = 0x094D, nuktaSign = 0x093C, avagraha = 0x093D;
 constexpr char32_t danda = 0x0964, doubleDanda = 0x0965, digitZero = 0x0966;
 
 // The row of the transliteration (first, second): one letter where
@@ -159,6 +163,77 @@ void putEscaped(OutputStream &stream, std::size_t rest, char32_t c)
     *stream.next++ = static_cast<OutputByte>('?');
 }
 
+// Whether the region is of an RTF document: the converter was given the
+// number of its font there.
+bool writesRtf()
+{
+    return devanagariRtfFont >= 0;
+}
+
+// Bytes written as they are (markup, a piece as typed), a few at a time:
+// the output buffer keeps room for more than these beyond the room for the
+// rest, whatever its size (three bytes for each byte of the input buffer,
+// engine/stream.h, and -u's RTF groups are fifteen).
+void putBytes(OutputStream &stream, std::size_t rest, const unsigned char *bytes, std::size_t count)
+{
+    constexpr std::size_t mostAtOnce = 15;
+    while (count > 0) {
+        const std::size_t part = count < mostAtOnce ? count : mostAtOnce;
+        reserveOutput(stream, part + rest);
+        std::memcpy(stream.next, bytes, part);
+        stream.next += part;
+        bytes += part;
+        count -= part;
+    }
+}
+
+void putText(OutputStream &stream, std::size_t rest, std::string_view text)
+{
+    putBytes(stream, rest, reinterpret_cast<const unsigned char *>(text.data()), text.size());
+}
+
+void putNumber(OutputStream &stream, std::size_t rest, long number)
+{
+    char digits[24];
+    const char *const end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+    putText(stream, rest, std::string_view(digits, std::size_t(end - digits)));
+}
+
+// The group that sets a Devanagari region's letters in its font, as word
+// processors select a complex script's font: the associated font (\af)
+// after \rtlch, which is what LibreOffice takes for Devanagari (\f alone
+// it does not), and \f after \ltrch for the rest, the text's direction
+// left as it was. \uc1 makes a reader skip the one '?' after each escape.
+void openFontGroup(OutputStream &stream, std::size_t rest)
+{
+    DevanagariRtf &rtf = devanagariRtfState;
+    if (rtf.runOpen)
+        return;
+    rtf.runOpen = true;
+    putText(stream, rest, "{\\uc1\\rtlch\\fcs1\\af");
+    putNumber(stream, rest, devanagariRtfFont);
+    putText(stream, rest, "\\ltrch\\fcs0\\f");
+    putNumber(stream, rest, devanagariRtfFont);
+    putText(stream, rest, " ");
+}
+
+void closeFontGroup(OutputStream &stream, std::size_t rest)
+{
+    if (!devanagariRtfState.runOpen)
+        return;
+    putText(stream, rest, "}");
+    devanagariRtfState.runOpen = false;
+}
+
+// A letter in RTF: its Unicode escape, in the font's group.
+void putRtfEscape(OutputStream &stream, std::size_t rest, char32_t c)
+{
+    openFontGroup(stream, rest);
+    const RtfGroup group = rtfOf(c); // "{\uc1\uN?}": the escape is what lies between "{\uc1" and "}"
+    constexpr std::size_t before = 5;
+    putBytes(stream, rest, reinterpret_cast<const unsigned char *>(group.bytes) + before, group.length - before - 1);
+}
+
 // Each write makes room for its few characters, and for the room kept.
 void put(OutputStream &stream, std::size_t rest, char32_t first, char32_t second = 0)
 {
@@ -168,12 +243,32 @@ void put(OutputStream &stream, std::size_t rest, char32_t first, char32_t second
             putEscaped(stream, rest, second);
         return;
     }
+    if (writesRtf()) {
+        putRtfEscape(stream, rest, first);
+        if (second != 0)
+            putRtfEscape(stream, rest, second);
+        return;
+    }
     reserveOutput(stream, 2 * longestUtf8Sequence + rest);
     auto *out = reinterpret_cast<unsigned char *>(stream.next);
     out = encodeUtf8(first, out);
     if (second != 0)
         out = encodeUtf8(second, out);
     stream.next = reinterpret_cast<OutputByte *>(out);
+}
+
+// A character written as typed: in RTF the piece it was read from, where
+// it stands (inside the font's group or not), or its escape where it came
+// as a letter.
+void putAsTyped(OutputStream &stream, std::size_t rest, char32_t c)
+{
+    DevanagariRtf &rtf = devanagariRtfState;
+    if (!writesRtf())
+        put(stream, rest, c);
+    else if (rtf.pieceLength == 0)
+        putRtfEscape(stream, rest, c);
+    else
+        putBytes(stream, rest, rtf.piece, rtf.pieceLength);
 }
 
 // A consonant: its letter, and the nukta where it has one.
@@ -213,6 +308,7 @@ void writeVowel(OutputStream &stream, std::size_t rest, const DevanagariRow &row
         put(stream, rest, row.letter);
     }
     held.consonant = held.vowel = nullptr;
+    held.afterVowel = true;
 }
 
 // A letter of the table, after what is held: an a held and not joined
@@ -246,7 +342,73 @@ void noteFormless(char32_t c)
         held.formless[held.formlessCount++] = c;
 }
 
+// Whether the letter `small` belongs to the syllable being written: after
+// a consonant another (a conjunct), a vowel, ṃ or ḥ; after a vowel, ṃ or ḥ
+// or the second letter of ai or au; after a '/', the second.
+bool continuesSyllable(char32_t small)
+{
+    const DevanagariSyllable &held = devanagariSyllable;
+    if (held.slash)
+        return small == U'/';
+    const DevanagariRow *row = rowOf(small, 0);
+    const bool joins = row != nullptr && row->kind == sign && row->letter != avagraha;
+    if (held.vowel != nullptr)
+        return joins || (held.vowel->second == 0 && rowOf(held.vowel->first, small) != nullptr);
+    if (held.consonant != nullptr)
+        return row != nullptr && (row->kind != sign || joins);
+    return held.afterVowel && joins;
+}
+
+// Whether a syllable is being written: markup read now is held to its end.
+bool withinSyllable()
+{
+    const DevanagariSyllable &held = devanagariSyllable;
+    return held.consonant != nullptr || held.vowel != nullptr || held.slash || held.afterVowel;
+}
+
+// The markup held for the syllable's end, written outside the font's group.
+void writeHeldMarkup(OutputStream &stream, std::size_t rest)
+{
+    DevanagariRtf &rtf = devanagariRtfState;
+    if (rtf.markupLength == 0)
+        return;
+    closeFontGroup(stream, rest);
+    putBytes(stream, rest, rtf.markup, rtf.markupLength);
+    rtf.markupLength = 0;
+}
+
+// The syllable is complete: its letters, then the markup read within it.
+void endSyllable(OutputStream &stream, std::size_t rest)
+{
+    writeHeld(stream, rest);
+    writeHeldMarkup(stream, rest);
+    devanagariSyllable.afterVowel = false;
+}
+
 } // namespace
+
+void writeDevanagariMarkup(OutputStream &stream, std::size_t rest)
+{
+    DevanagariRtf &rtf = devanagariRtfState;
+    if (withinSyllable()) {
+        if (rtf.markupLength + rtf.pieceLength <= devanagariRtfMarkup) {
+            std::memcpy(rtf.markup + rtf.markupLength, rtf.piece, rtf.pieceLength);
+            rtf.markupLength = std::uint16_t(rtf.markupLength + rtf.pieceLength);
+            return;
+        }
+        // More markup than is held: the syllable is split where it stands.
+        writeHeldMarkup(stream, rest);
+    }
+    closeFontGroup(stream, rest);
+    putBytes(stream, rest, rtf.piece, rtf.pieceLength);
+}
+
+void writeDevanagariBreak(OutputStream &stream, std::size_t rest)
+{
+    endSyllable(stream, rest);
+    closeFontGroup(stream, rest);
+    putBytes(stream, rest, devanagariRtfState.piece, devanagariRtfState.pieceLength);
+}
 
 void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
 {
@@ -256,6 +418,10 @@ void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
         return;
     }
     const char32_t small = smallLetterOf(c);
+    // Markup read within the syllable is written once the syllable ends.
+    if (devanagariRtfState.markupLength > 0 && !continuesSyllable(small))
+        endSyllable(stream, rest);
+    held.afterVowel = false;
     // The second letter of kh or ai, and the second slash of a double danda.
     if (c == U'/' && held.slash) {
         held.slash = false;
@@ -287,11 +453,14 @@ void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
     else {
         if (isLetterWithoutForm(c))
             noteFormless(c);
-        put(stream, rest, c);
+        putAsTyped(stream, rest, c);
     }
 }
 
 void endDevanagari(OutputStream &stream, std::size_t rest)
 {
-    writeHeld(stream, rest);
+    if (writesRtf())
+        endDevanagariRtf(stream, rest);
+    endSyllable(stream, rest);
+    closeFontGroup(stream, rest);
 }

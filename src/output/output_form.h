@@ -11,6 +11,7 @@ enum class OutputForm : std::uint8_t {
     utf8Text,  // each target code as its letter in UTF-8, every copied byte decoded from Windows-1252 (opaque_characters.h)
     rtfGroups, // each target code as an RTF group {\uc1\uN?}, every copied byte as read
     devanagariText, // a region of UTF-8 text written in Devanagari: its letters and copied characters through devanagari.h
+    devanagariRtf,  // a region of an RTF document written in Devanagari: Unicode escapes set in its font, the markup kept (devanagari.h)
 };
 
 // The most bytes one input byte can become. In font codes nothing grows.
@@ -23,7 +24,9 @@ inline constexpr std::size_t rtfGroupLongest = 13;
 // In Devanagari a letter typed as one byte becomes at most a consonant and
 // its virama, six bytes; one typed as two (.k) a consonant, its nukta and
 // the virama, nine. Every write of it makes room for itself (devanagari.h),
-// one region at a time; the form is never a document's own.
+// one region at a time; the form is never a document's own. In RTF the
+// same letters are Unicode escapes, and every write makes room for itself
+// there too.
 inline constexpr std::size_t devanagariLongest = 6;
 
 constexpr std::size_t outputGrowth(OutputForm form)
@@ -36,6 +39,7 @@ constexpr std::size_t outputGrowth(OutputForm form)
     case OutputForm::rtfGroups:
         return rtfGroupLongest;
     case OutputForm::devanagariText:
+    case OutputForm::devanagariRtf:
         return devanagariLongest;
     }
     return rtfGroupLongest;
@@ -65,7 +69,8 @@ constexpr std::size_t runGrowth(OutputForm form)
     case OutputForm::rtfGroups:
         return 1;
     case OutputForm::devanagariText:
-        return 1; // no run is written at a held position in it
+    case OutputForm::devanagariRtf:
+        return 1; // no run is written at a held position in them
     }
     return utf8CharacterLongest;
 }

@@ -113,8 +113,12 @@ void writeDevanagariByte(OutputStream &stream, unsigned char byte, std::size_t r
 // bytes and for that, `rest`, first.
 inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char byte, std::size_t rest)
 {
-    if (form == OutputForm::devanagariText) [[unlikely]] {
-        writeDevanagariByte(stream, byte, rest);
+    static_assert(OutputForm::devanagariRtf > OutputForm::devanagariText, "the Devanagari forms come last");
+    if (form >= OutputForm::devanagariText) [[unlikely]] {
+        if (form == OutputForm::devanagariRtf)
+            readDevanagariRtf(stream, byte, rest);
+        else
+            writeDevanagariByte(stream, byte, rest);
         return;
     }
     if (!copiedAsRead(form, byte)) {
@@ -126,7 +130,8 @@ inline void writeCopiedByte(OutputStream &stream, OutputForm form, unsigned char
 }
 
 // The letter of a target code in a Unicode form: UTF-8, an RTF group, or
-// in a Devanagari region the letter handed to its writer
+// in a Devanagari region the letter handed to its writer (in RTF through
+// its reader)
 // (unicode_letters.cpp, beside the table of letters).
 void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest);
 

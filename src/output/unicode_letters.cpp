@@ -51,6 +51,10 @@ void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char cod
         writeDevanagari(stream, codePointOf[code], rest);
         return;
     }
+    if (form == OutputForm::devanagariRtf) {
+        writeDevanagariRtfLetter(stream, codePointOf[code], rest);
+        return;
+    }
     const RtfGroup &group = rtfLetters[code];
     reserveOutput(stream, sizeof group.bytes + rest);
     std::memcpy(stream.next, group.bytes, sizeof group.bytes);
