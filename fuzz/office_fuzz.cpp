@@ -19,7 +19,12 @@
 // the fuzzed one also declare a font Zz that no style sets: with
 // --from-font --font Zz, a fuzzed part that never names it comes back
 // byte for byte, every tag and every
-// character as it was read. -timeout catches a hang.
+// character as it was read. With the engine's conversion and no
+// Devanagari, a fuzzed part without tracked changes converts story by
+// story: the text of every story of the output (its pieces between the
+// characters of its own: stand-ins, inner stories, paragraph ends) is the
+// conversion of the same story's text alone, in a part of its own.
+// -timeout catches a hang.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +36,7 @@
 #include "formats/office_devanagari.h"
 #include "formats/office_document.h"
 #include "formats/office_fonts.h"
+#include "formats/office_text.h"
 #include "formats/xml_text.h"
 #include "frontend/output_guard.h"
 #include "platform/byte_streams.h"
@@ -185,6 +191,124 @@ bool mayNameZz(const std::string &part)
     return false;
 }
 
+// A story's text as the conversion reads it: the XML character data
+// between two characters of its own (`separators`: 's' for a stand-in or
+// an inner story's place, 'p' for a paragraph's end), each piece as the
+// converted text is written back.
+struct StoryText {
+    std::vector<std::string> pieces{std::string()};
+    std::string separators;
+
+    void separate(char kind)
+    {
+        separators += kind;
+        pieces.emplace_back();
+    }
+    // The paragraph ends at the story's end, which a story made of its
+    // text alone has, and the empty pieces after them, left out.
+    void trim()
+    {
+        while (!separators.empty() && separators.back() == 'p' && pieces.back().empty()) {
+            separators.pop_back();
+            pieces.pop_back();
+        }
+    }
+    bool operator==(const StoryText &other) const = default;
+};
+
+// The stories of a part, in the order they end; false where it cannot be
+// read. The scanner is asked for every event, as inside a region.
+bool storiesOf(const std::string &xml, TextElements elements, std::vector<StoryText> &stories)
+{
+    XmlScanner scanner;
+    scanner.elements = elements;
+    std::vector<StoryText> open(1);
+    std::string markup;
+    ConvertedTextReader reader;
+    std::vector<unsigned char> text(64 * 1024 + longestEncodedCharacter);
+    const auto *in = reinterpret_cast<const unsigned char *>(xml.data()), *const end = in + xml.size();
+    while (in < end) {
+        scanner.inRegion = true;
+        unsigned char *at = text.data();
+        const ScanStop stop = scanXml(scanner, in, end, markup, at, text.data() + 64 * 1024);
+        markup.clear();
+        if (stop == ScanStop::fault)
+            return false;
+        readConvertedText(reader, text.data(), std::size_t(at - text.data()), open.back().pieces.back());
+        if (stop != ScanStop::element)
+            continue;
+        endConvertedText(reader, open.back().pieces.back());
+        const TagEvent event = scanner.event;
+        scanner.event = TagEvent::none;
+        if (event == TagEvent::standIn || event == TagEvent::storyStart)
+            open.back().separate('s');
+        if (event == TagEvent::paragraphEnds)
+            open.back().separate('p');
+        if (event == TagEvent::storyStart)
+            open.emplace_back();
+        if (event == TagEvent::storyEnd && open.size() > 1) {
+            stories.push_back(open.back());
+            open.pop_back();
+        }
+    }
+    endConvertedText(reader, open.back().pieces.back());
+    stories.push_back(open.back());
+    for (StoryText &story : stories)
+        story.trim();
+    return endXml(scanner) == nullptr;
+}
+
+// A part that holds the story's text alone, in paragraphs, with a tab for
+// each character of its own.
+std::string partOf(const StoryText &story, bool openDocument)
+{
+    const std::string paragraph = openDocument ? "<text:p>" : "<w:p>", paragraphEnd = openDocument ? "</text:p>" : "</w:p>";
+    std::string part = openDocument ? "<office:document-content><office:body><office:text>" : "<w:document><w:body>";
+    part += paragraph;
+    for (std::size_t i = 0; i < story.pieces.size(); ++i) {
+        part += openDocument ? story.pieces[i] : "<w:r><w:t xml:space=\"preserve\">" + story.pieces[i] + "</w:t></w:r>";
+        if (i < story.separators.size())
+            part += story.separators[i] == 'p' ? paragraphEnd + paragraph : openDocument ? "<text:tab/>" : "<w:r><w:tab/></w:r>";
+    }
+    part += paragraphEnd;
+    return part + (openDocument ? "</office:text></office:body></office:document-content>" : "</w:body></w:document>");
+}
+
+// Whether the part may hold tracked changes, whose two readings are no
+// one story's text.
+bool mayHoldTrackedChanges(const std::string &part)
+{
+    for (const char *name : {"w:del", "w:ins", "w:move", "text:tracked-changes", "text:change"})
+        if (part.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+// For a part without tracked changes, the text of every story of the
+// output is the conversion of the same story's text alone.
+void checkStories(const std::string &part, const std::string &output, bool openDocument, LetterForm letters)
+{
+    const TextElements elements = openDocument ? TextElements::openDocument : TextElements::wordRuns;
+    const std::string name = openDocument ? "content.xml" : "word/document.xml";
+    std::vector<StoryText> before, after;
+    if (!storiesOf(part, elements, before) || !storiesOf(memberContent(output, name), elements, after) ||
+        before.size() != after.size())
+        fail("a converted part has the stories it had");
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const std::string alone = partOf(before[i], openDocument);
+        const Converted converted =
+            openDocument ? convert(storedArchive({"mimetype", "content.xml"}, {"application/vnd.oasis.opendocument.text", alone}),
+                                   letters, Way::engine)
+                         : convert(storedArchive({"[Content_Types].xml", "word/document.xml"}, {"<Types/>", alone}), letters,
+                                   Way::engine);
+        std::vector<StoryText> own;
+        if (converted.refused || !storiesOf(memberContent(converted.output, name), elements, own) || own.size() != 1)
+            fail("a story's text alone converts as a part of one story");
+        if (!(own[0] == after[i]))
+            fail("every story of the output is the conversion of the same story's text alone");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -249,6 +373,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // converted.
     if (way != Way::fromFont && documentHoldsCodedRegions(first.output))
         fail("no converted document is taken for a document still to be converted");
+    if (mode != 0 && way == Way::engine && devanagari == DevanagariRegions::none && !mayHoldTrackedChanges(rest))
+        checkStories(rest, first.output, mode == 2, letters);
     if (mode != 0 && way == Way::fromFont && !mayNameZz(rest)) {
         const Converted untouched = convert(input, letters, Way::fromFont, "Zz");
         if (untouched.refused)

@@ -526,6 +526,12 @@ const std::vector<StoryCase> &storyCases()
          {"comment 1, paragraph 1: a coded region (\"| bar\") is never closed",
           "endnote 1, paragraph 1: a coded region (\"|ii\") is never closed",
           "body, paragraph 2: a coded region (\"|Raama\") is never closed"}},
+        // An end tag of a story that never began (its name not that of
+        // the start tag it closes) ends no story.
+        {"StoryEndWithoutItsStart", true, "<text:p>|a<text:span></text:note-body>a|</text:p>",
+         {},
+         {{"content.xml", odtStart + "<text:p><text:span></text:note-body>" + longA + "</text:p>" + odtEnd}},
+         {}},
         {"OpenDocumentHeaderAndFooter", true, "<text:p>x</text:p>",
          {{"styles.xml", styles}},
          {{"styles.xml", "<office:document-styles><office:master-styles><style:master-page><style:header><text:p>" +

@@ -963,6 +963,21 @@ void endStory(PartPipeline &part)
     story.region = {};
 }
 
+// The inner story has ended: the one around it goes on, in its region
+// again if it was in one.
+void resumeStory(PartPipeline &part)
+{
+    const Story inner = part.stories.back();
+    part.stories.pop_back();
+    Story &resumed = part.stories.back();
+    resumed.paragraphsInside += part.scanner.paragraphs - inner.paragraphsBefore;
+    if (resumed.regionHeld) {
+        resumed.regionHeld = false;
+        resumed.region.openedAt = part.pieceAt + std::int64_t(part.stagedEnd);
+        part.staged[part.stagedEnd++] = '|';
+    }
+}
+
 // A tag that means something to the stories has been read, with no text
 // staged: what it puts in the engine's stream, where it puts anything.
 // Outside a coded region nothing waits, and the scanner stops at a
@@ -989,18 +1004,12 @@ bool stageEvent(PartPipeline &part, TagEvent event)
                                           story.quiet || part.copyDepth > 0, part.scanner.paragraphs));
         return part.stagedEnd > 0;
     case TagEvent::storyEnd:
+        // An end tag of a story that never began (a part whose end tags
+        // do not match their starts) ends none.
+        if (part.stories.size() == 1)
+            return false;
         endStory(part);
-        if (part.stories.size() > 1) {
-            const Story inner = part.stories.back();
-            part.stories.pop_back();
-            Story &resumed = part.stories.back();
-            resumed.paragraphsInside += part.scanner.paragraphs - inner.paragraphsBefore;
-            if (resumed.regionHeld) {
-                resumed.regionHeld = false;
-                resumed.region.openedAt = part.pieceAt + std::int64_t(part.stagedEnd);
-                part.staged[part.stagedEnd++] = '|';
-            }
-        }
+        resumeStory(part);
         return part.stagedEnd > 0;
     case TagEvent::copyStart:
         ++part.copyDepth;
