@@ -52,9 +52,9 @@ struct InputRequest {
     // file). A row whose engine does not read the document's own bytes
     // (UTF-16) counts them in the pass either way.
     LineCount lines = LineCount::inPass;
-    // --devanagari: which coded regions are written in Devanagari. A text
-    // (written as with Unicode letters) and an RTF document take it; the
-    // other rows refuse it.
+    // --devanagari: which coded regions are written in Devanagari. Every
+    // row that converts regions takes it: a text (written as with Unicode
+    // letters), an RTF document, a Word or OpenDocument document.
     DevanagariRegions devanagari = DevanagariRegions::none;
     // --devanagari-font: the font of those regions, where the document
     // names fonts (an RTF, Word or OpenDocument document).
