@@ -26,9 +26,9 @@
 #                       .odt)  each .fodt of that name as LibreOffice saves
 #                       Word's format and OpenDocument text
 #   word-elements.docx  written by make-word-elements-docx.py
-#   document-devanagari.docx, document-devanagari.odt  the document with
-#                       five regions marked '=' (document-devanagari.fodt),
-#                       as LibreOffice saves it
+#   document-devanagari.docx, document-devanagari.odt, document-devanagari-lo.rtf
+#                       the document with five regions marked '='
+#                       (document-devanagari.fodt), as LibreOffice saves it
 #   document-symbol.rtf the document in the font's codes (converted by the
 #                       program PROGRAM, default build/tivlar), its text's
 #                       font declared Tivlar Symbol with the symbol character
@@ -61,6 +61,9 @@ python3 rename-office-font.py document.odt document-font.odt "Liberation Serif" 
 python3 make-mixed-office.py
 sed -e 's/|Bhagavadg/|=Bhagavadg/' -e 's/|Kuruk\.setra|/|=Kuruk.setra|/' -e 's/|Ma<text:span/|=Ma<text:span/' \
   -e 's/|;Sa:nkara|/|=;Sa:nkara|/' -e 's/|Ôm|/|=Ôm|/' document.fodt >document-devanagari.fodt
+soffice --headless "-env:UserInstallation=file://$scratch/profile-devanagari-rtf" \
+  --convert-to rtf --outdir "$scratch" document-devanagari.fodt
+cp "$scratch/document-devanagari.rtf" document-devanagari-lo.rtf
 for source in breaks unclosed-region footnote-at-bar comment-bar stories document-devanagari; do
   soffice --headless "-env:UserInstallation=file://$scratch/profile-$source" \
     --convert-to "docx:MS Word 2007 XML" --outdir "$scratch" "$source.fodt"
