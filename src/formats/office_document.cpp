@@ -10,6 +10,7 @@
 #include "office_devanagari.h"
 #include "office_stories.h"
 #include "office_text.h"
+#include "tracked_changes.h"
 #include "xml_text.h"
 
 namespace {
@@ -720,6 +721,19 @@ struct PartPipeline {
     std::int64_t pieceAt = 0;    // the engine's offset of the staged piece's first byte
     std::size_t quotedTo = 0;    // how far the open region's quote has read the staged piece
     std::int64_t warningsSeen = 0; // the engine's warnings taken so far (regionWarnings)
+
+    // Tracked changes (tracked_changes.h). The first read stops at the
+    // part's first change (`cut`), its output dropped from there; the
+    // collecting read writes nothing; the read again drops the bytes the
+    // first read wrote (their CRC checked where no filter rewrites them).
+    bool cut = false;
+    bool discarding = false;
+    std::uint64_t emitted = 0, dropFirst = 0;
+    std::uint32_t emittedCrc = 0, droppedCrc = 0;
+    ReadingsCollector *collector = nullptr;  // the collecting read's
+    std::uint64_t boundariesSeen = 0, marksSeen = 0; // of the scan's, handed to it so far
+    const TrackedPlan *plan = nullptr;       // the read again's: the deleted text to put in
+    std::size_t deletedPieces = 0;           // of it, put in so far
 };
 
 void deflateBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool finish)
@@ -752,9 +766,28 @@ void deflateString(PartPipeline &part, const std::string &bytes)
         deflateBytes(part, reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size(), false);
 }
 
+// A read again of a part with tracked changes writes on from where the
+// first read stopped: the bytes before it come out the same, and are
+// dropped.
+void dropWrittenBytes(PartPipeline &part, const unsigned char *&bytes, std::size_t &size)
+{
+    const std::size_t count = std::size_t(std::min<std::uint64_t>(part.dropFirst, size));
+    part.droppedCrc = updateCrc32(part.droppedCrc, bytes, count);
+    bytes += count;
+    size -= count;
+    part.dropFirst -= count;
+    if (part.dropFirst == 0 && part.filter.filter == nullptr && part.droppedCrc != part.emittedCrc && part.fault.empty())
+        part.fault = "could not be read the same way twice";
+}
+
 // The part's output so far, through its filter where it has one.
 void filterBytes(PartPipeline &part, const unsigned char *bytes, std::size_t size, bool end)
 {
+    if (part.discarding)
+        return;
+    if (part.dropFirst > 0)
+        dropWrittenBytes(part, bytes, size);
+    part.emitted += size;
     if (part.filter.filter == nullptr) {
         if (size > 0)
             deflateBytes(part, bytes, size, false);
@@ -1060,6 +1093,67 @@ void followEngine(PartPipeline &part)
     }
 }
 
+// The first read of a part meets a tracked change: everything from there
+// is read again once the readings are known (tracked_changes.h). What it
+// wrote so far stands; the rest of its output is dropped, and the engine
+// is given no more.
+bool cutAtFirstChange(PartPipeline &part)
+{
+    if (!part.scanner.changes.found || part.scanner.changes.pass != ChangePass::first)
+        return false;
+    part.cut = part.discarding = true;
+    part.emittedCrc = part.rewritten.crc;
+    part.stagedEnd = 0;
+    return true;
+}
+
+// The collecting read: the places where a change begins or ends that the
+// scan has passed since the last piece go to the collector first, each
+// named by the story and paragraph it stands in.
+void syncCollector(PartPipeline &part)
+{
+    const TrackedChangeState &changes = part.scanner.changes;
+    for (; part.boundariesSeen < changes.boundaries; ++part.boundariesSeen) {
+        const Story &story = part.stories.back();
+        part.collector->boundary(nameOf(story) + ", paragraph " +
+                                 std::to_string(std::max<std::uint32_t>(paragraphOf(part, story), 1)));
+    }
+    for (; part.marksSeen < changes.marks; ++part.marksSeen)
+        part.collector->mark();
+}
+
+// A piece the collecting read hands the engine goes to the collector too.
+void collectPiece(PartPipeline &part)
+{
+    if (part.collector == nullptr || part.stagedEnd == 0)
+        return;
+    syncCollector(part);
+    part.collector->piece(pieceKind(part.scanner.changes),
+                          {reinterpret_cast<const char *>(part.staged), part.stagedEnd});
+}
+
+// Deleted text is not the engine's: the collecting read hands it to the
+// collector alone, and the read again puts the text the collection
+// converted for it in its element, in its place.
+bool takeDeletedText(PartPipeline &part)
+{
+    const PieceKind kind = pieceKind(part.scanner.changes);
+    if (kind != PieceKind::deleted && kind != PieceKind::stored)
+        return false;
+    if (part.collector != nullptr) {
+        syncCollector(part);
+        part.collector->piece(kind, {reinterpret_cast<const char *>(part.staged), part.stagedEnd});
+    } else if (part.plan != nullptr) {
+        if (part.deletedPieces < part.plan->deletedText.size())
+            part.text += part.plan->deletedText[part.deletedPieces++];
+    } else {
+        return false;
+    }
+    part.stagedEnd = 0;
+    part.scanner.escapeStart = part.scanner.escapeEnd = nullptr;
+    return true;
+}
+
 // Scans until a piece of text is staged, or the part ends.
 void stageText(PartPipeline &part)
 {
@@ -1095,6 +1189,8 @@ void stageText(PartPipeline &part)
             part.stagedEnd = 0;
             return;
         }
+        if (cutAtFirstChange(part))
+            return;
         if (stop == ScanStop::element) {
             const TagEvent event = part.scanner.event;
             part.scanner.event = TagEvent::none;
@@ -1105,6 +1201,8 @@ void stageText(PartPipeline &part)
         }
         if (part.stagedEnd > 0 && !textBefore && markupSeen)
             beginPiece(part);
+        if (part.stagedEnd > 0 && takeDeletedText(part))
+            continue;
         if (stop == ScanStop::textEnded)
             fillAfterLastEscape(part);
         if (stop == ScanStop::textEnded || stop == ScanStop::textFull)
@@ -1117,10 +1215,11 @@ std::ptrdiff_t readPartText(void *context, unsigned char *buffer, std::size_t si
 {
     PartPipeline &part = *static_cast<PartPipeline *>(context);
     if (part.stagedStart == part.stagedEnd) {
-        if (!part.fault.empty() || part.writer->failed)
+        if (!part.fault.empty() || part.writer->failed || part.cut)
             return 0;
         followEngine(part);
         stageText(part);
+        collectPiece(part);
     }
     const std::size_t count = std::min(size, part.stagedEnd - part.stagedStart);
     std::memcpy(buffer, part.staged + part.stagedStart, count);
@@ -1270,13 +1369,91 @@ StoryKind storyOfPart(const std::string &name)
     return StoryKind::body;
 }
 
+// One read of the part's text through the engine. Each part is a document
+// of its own to the engine, beginning outside a region, its stories kept
+// apart within it; a paragraph's end is a line end to it. Its lines mean
+// nothing to the document's writer: none are counted.
+void convertText(PartPipeline &part, LetterForm letters, DevanagariRegions devanagari)
+{
+    const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
+    convertDocument({readPartText, &part}, {writeConvertedText, &part}, form, ParagraphEnd::lineEnd,
+                    InputText::officeText, LineCount::notCounted, devanagari);
+    if (part.carry != SyllableRest::none) {
+        std::string text;
+        endConvertedText(part.converted, text);
+        takeCarriedText(part, text);
+        if (part.carry != SyllableRest::none)
+            endCarry(part);
+    } else {
+        endConvertedText(part.converted, part.text);
+    }
+    placeText(part);
+}
+
+// A read of the part for `pass` after its first, which writes nothing
+// unless given the first's deflater; its stories begin as the first's did.
+std::unique_ptr<PartPipeline> startRead(const OfficeArchive &archive, const ArchiveMember &member,
+                                        ArchiveWriter &writer, LetterForm letters, DevanagariRegions devanagari,
+                                        DocumentStories &stories, ChangePass pass)
+{
+    auto part = std::make_unique<PartPipeline>();
+    part->writer = &writer;
+    part->document = &stories;
+    part->stories.push_back(beginStory(stories, storyOfPart(member.name), false, false, 0));
+    part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
+    part->scanner.changes.pass = pass;
+    part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
+    part->devanagari = devanagari != DevanagariRegions::none;
+    if (!startReading(part->reader, archive, member))
+        part->fault = part->reader.fault;
+    return part;
+}
+
+// A part whose first read met a tracked change: its readings collected by
+// a read through the engine that writes nothing (its stories numbered and
+// warned of apart), and the part read again into the same member, on from
+// where the first read's output stood, its stories as they were before it.
+std::unique_ptr<PartPipeline> readAgain(const OfficeArchive &archive, const ArchiveMember &member,
+                                        ArchiveWriter &writer, LetterForm letters, DevanagariRegions devanagari,
+                                        PartPipeline &first, const DocumentStories &before, DocumentStories &stories,
+                                        TrackedPlan &plan, OfficeResult &result)
+{
+    ReadingsCollector collector;
+    DocumentStories apart = before;
+    {
+        const std::unique_ptr<PartPipeline> collecting =
+            startRead(archive, member, writer, letters, devanagari, apart, ChangePass::collecting);
+        collecting->discarding = true;
+        collecting->collector = &collector;
+        if (collecting->fault.empty())
+            convertText(*collecting, letters, devanagari);
+        syncCollector(*collecting);
+        if (partFailed(*collecting, member, result))
+            return nullptr;
+    }
+    plan = collector.finish({letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes,
+                             letters == LetterForm::unicode, devanagari});
+    stories = before;
+    std::unique_ptr<PartPipeline> again =
+        startRead(archive, member, writer, letters, devanagari, stories, ChangePass::accepted);
+    again->scanner.changes.standIns = &plan.standIns;
+    again->plan = &plan;
+    again->deflater = std::move(first.deflater);
+    again->rewritten = first.rewritten;
+    again->contentSize = first.contentSize;
+    again->filter = first.filter;
+    again->dropFirst = first.emitted;
+    again->emittedCrc = first.emittedCrc;
+    return again;
+}
+
 // Converts one text part into a member deflated anew, its markup through
 // `filter` where it has one.
 bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, ArchiveWriter &writer, LetterForm letters,
-                 DevanagariRegions devanagari, XmlFilter filter, DocumentStories &stories, OfficeResult &result,
-                 Placement &placement)
+                 DevanagariRegions devanagari, XmlFilter filter, DocumentStories &stories,
+                 std::vector<std::string> &trackedWarnings, OfficeResult &result, Placement &placement)
 {
-    const std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
+    std::unique_ptr<PartPipeline> part = startPart(archive, member, writer, result);
     if (!part)
         return false;
     part->filter = filter;
@@ -1285,24 +1462,16 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     part->scanner.elements = archive.kind == OfficeKind::word ? TextElements::wordRuns : TextElements::openDocument;
     part->converted.bytes = letters == LetterForm::unicode ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
     part->devanagari = devanagari != DevanagariRegions::none;
-
-    const OutputForm form = letters == LetterForm::unicode ? OutputForm::utf8Text : OutputForm::fontCodes;
-    // Each part is a document of its own to the engine, beginning outside a
-    // region, its stories kept apart within it; a paragraph's end is a
-    // line end to it. Its lines mean nothing to the document's writer: none
-    // are counted.
-    convertDocument({readPartText, part.get()}, {writeConvertedText, part.get()}, form, ParagraphEnd::lineEnd,
-                    InputText::officeText, LineCount::notCounted, devanagari);
-    if (part->carry != SyllableRest::none) {
-        std::string text;
-        endConvertedText(part->converted, text);
-        takeCarriedText(*part, text);
-        if (part->carry != SyllableRest::none)
-            endCarry(*part);
-    } else {
-        endConvertedText(part->converted, part->text);
+    const DocumentStories before = stories;
+    convertText(*part, letters, devanagari);
+    TrackedPlan plan;
+    if (part->cut && part->fault.empty()) {
+        part = readAgain(archive, member, writer, letters, devanagari, *part, before, stories, plan, result);
+        if (!part)
+            return false;
+        convertText(*part, letters, devanagari);
+        trackedWarnings.insert(trackedWarnings.end(), plan.warnings.begin(), plan.warnings.end());
     }
-    placeText(*part);
     if (part->fault.empty())
         if (const char *why = endXml(part->scanner))
             part->fault = why;
@@ -1320,6 +1489,8 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     }
     if (part->filter.filter != nullptr)
         filterBytes(*part, nullptr, 0, true);
+    if (part->dropFirst > 0 && part->fault.empty())
+        part->fault = "could not be read the same way twice";
     if (partFailed(*part, member, result))
         return false;
     result.conversion.bytesRead += std::int64_t(part->scanner.textBytes);
@@ -1343,6 +1514,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
     });
     std::vector<Placement> placements(archive.members.size());
     DocumentStories stories;
+    std::vector<std::string> trackedWarnings; // after the stories' own
     for (const std::size_t i : order) {
         const ArchiveMember &member = archive.members[i];
         const std::uint64_t offset = writer.written;
@@ -1355,7 +1527,8 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
         if (filter.filter != nullptr && (filters->takesText || !member.holdsText)) {
             done = filterPart(archive, member, writer, filter, result, placements[i]);
         } else if (member.holdsText) {
-            done = convertPart(archive, member, writer, letters, devanagari, filter, stories, result, placements[i]);
+            done = convertPart(archive, member, writer, letters, devanagari, filter, stories, trackedWarnings, result,
+                               placements[i]);
         } else {
             done = copyMember(archive, member, writer, result);
             placements[i].rewritten.localOffset = std::uint32_t(offset);
@@ -1390,6 +1563,7 @@ OfficeResult convertOfficeArchive(OfficeArchive &archive, ByteSink sink, LetterF
     if (filters != nullptr && filters->takesText)
         result.conversion.bytesRead += std::int64_t(filters->textBytes);
     result.warnings = storyWarningTexts(stories);
+    result.warnings.insert(result.warnings.end(), trackedWarnings.begin(), trackedWarnings.end());
     result.conversion.elapsedMs = monotonicMs() - started;
     return result;
 }

@@ -26,14 +26,6 @@ constexpr StoryName storyNames[] = {
     {"text box", true},
 };
 
-std::string nameOf(const Story &story)
-{
-    std::string name = storyNames[static_cast<std::size_t>(story.kind)].name;
-    if (story.number != 0)
-        name += " " + std::to_string(story.number);
-    return name;
-}
-
 bool isSpace(char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r';
@@ -77,6 +69,14 @@ Story beginStory(DocumentStories &stories, StoryKind kind, bool numbered, bool q
     if (storyNames[index].numbered && numbered && !quiet)
         story.number = ++stories.counted[index];
     return story;
+}
+
+std::string nameOf(const Story &story)
+{
+    std::string name = storyNames[static_cast<std::size_t>(story.kind)].name;
+    if (story.number != 0)
+        name += " " + std::to_string(story.number);
+    return name;
 }
 
 void warnOfRegion(DocumentStories &stories, const Story &story, bool neverClosed)

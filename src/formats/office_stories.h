@@ -50,6 +50,9 @@ struct DocumentStories {
 // `paragraphsBefore` are the part's paragraphs before it.
 Story beginStory(DocumentStories &stories, StoryKind kind, bool numbered, bool quiet, std::uint32_t paragraphsBefore);
 
+// The story as the warnings name it: "body", "footnote 3".
+std::string nameOf(const Story &story);
+
 // A region of `story` that ran over a paragraph end and was closed, or that
 // its story ends in: a warning, unless the story is a second copy.
 void warnOfRegion(DocumentStories &stories, const Story &story, bool neverClosed);

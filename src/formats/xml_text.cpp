@@ -236,6 +236,16 @@ template <std::size_t count>
     }
 }
 
+// The same, an element of a tracked change first (tracked_changes.h);
+// `markup` ends with the tag's bytes.
+[[gnu::always_inline]] inline void noteTagOrChange(XmlScanner &scanner, std::string_view markup)
+{
+    if (scanner.skipDepth != 0 ||
+        !mayBeTrackedChange(scanner.name, scanner.changes, scanner.elements == TextElements::wordRuns) ||
+        !noteTrackedChange(scanner, markup))
+        noteTag(scanner);
+}
+
 bool isNameEnd(unsigned char c)
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '>' || c == '/';
@@ -481,11 +491,11 @@ template <bool heldTag>
         // where the content without text begins and ends, where asked.
         if constexpr (heldTag) {
             if (scanner.skipsNoText) {
-                noteTag(scanner);
+                noteTagOrChange(scanner, scanner.heldTag.bytes);
                 scanner.event = TagEvent::none;
             }
         } else {
-            noteTag(scanner);
+            noteTagOrChange(scanner, markup);
         }
     } else if (byte == '<') {
         return fail(scanner, "holds a '<' inside a tag");

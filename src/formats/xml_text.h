@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "tracked_changes.h"
+
 // The character a reference (without its '&' and ';') stands for, one of
 // XML's five or a character reference; 0 for anything else, and for a
 // number that is no character XML can hold.
@@ -126,6 +128,7 @@ struct XmlScanner {
     // markup to it too, as the engine's scan reads it (the look at an
     // output for regions still to convert).
     bool skipsNoText = false;
+    TrackedChangeState changes;      // the changes around the tag being read (tracked_changes.h)
     std::uint8_t state = 0;          // where in the markup the scan stands (xml_text.cpp)
     std::uint32_t depth = 0;         // elements open
     std::uint32_t textDepth = 0;     // the depth inside the element that holds text; 0 outside one
