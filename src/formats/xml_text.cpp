@@ -27,7 +27,6 @@ enum State : std::uint8_t {
 // Longer names and references are none of those looked for.
 constexpr std::size_t longestName = 32;
 constexpr std::size_t longestReference = 10; // "#x10FFFF" and its like
-constexpr std::size_t longestTextTag = 512;
 constexpr std::string_view spaceName = "xml:space";
 // A reader of tags holds each one whole: a tag longer than this is refused
 // rather than held, as no writer makes one.
@@ -314,16 +313,22 @@ bool readUtf8(XmlScanner &scanner, unsigned char byte, unsigned char *&text)
     return true;
 }
 
-// A text element's start tag is kept to find an xml:space in it; of a long
-// one only what that needs: the name once found, or the bytes that may
-// begin it.
-void shortenTextTag(XmlScanner &scanner)
+// A byte of a text element's start tag, after its name: whether the tag
+// holds "xml:space" is followed as its bytes come, none of them held (the
+// name's first letter is in it nowhere else, so a byte that breaks the
+// match begins it again only as that letter).
+[[gnu::always_inline]] inline void followSpaceName(XmlScanner &scanner, unsigned char byte)
 {
-    if (scanner.tag.find(spaceName) != std::string::npos)
-        scanner.tag = spaceName;
+    if (byte == static_cast<unsigned char>(spaceName[scanner.spaceMatched]))
+        ++scanner.spaceMatched;
     else
-        scanner.tag.erase(0, longestTextTag - (spaceName.size() - 1));
+        scanner.spaceMatched = byte == static_cast<unsigned char>(spaceName[0]) ? 1 : 0;
+    if (scanner.spaceMatched == spaceName.size()) {
+        scanner.tagHasSpace = true;
+        scanner.spaceMatched = 0;
+    }
 }
+static_assert(spaceName.find(spaceName[0], 1) == std::string_view::npos, "followSpaceName's restart needs this");
 
 // A start tag has been read up to its '>', which goes next into `markup`.
 void startTagEnded(XmlScanner &scanner, const std::string &markup)
@@ -335,7 +340,7 @@ void startTagEnded(XmlScanner &scanner, const std::string &markup)
         return;
     scanner.textDepth = scanner.depth;
     scanner.textElementBegan = true;
-    const bool hasSpace = scanner.tag.find(spaceName) != std::string::npos;
+    const bool hasSpace = scanner.tagHasSpace;
     scanner.spaceAttributeAt =
         scanner.elements == TextElements::wordRuns && !hasSpace ? markup.size() : std::string::npos;
 }
@@ -424,7 +429,7 @@ bool fail(XmlScanner &scanner, const char *why)
     scanner.endTag = byte == '/';
     scanner.emptyElement = false;
     scanner.name.clear();
-    scanner.tag.clear();
+    scanner.keepsTag = false;
     scanner.state = tagName;
     if (scanner.endTag)
         return true;
@@ -454,9 +459,11 @@ template <bool heldTag>
         scanner.heldTag.nameEnd = scanner.heldTag.bytes.size() - 1;
         scanner.tokenBegin = none;
     } else if (!scanner.endTag && holdsText(scanner)) {
-        // Only a text element's start tag is kept, for its xml:space;
-        // it begins with the byte after the name.
-        scanner.tag = " ";
+        // Only a text element's start tag is looked at for an
+        // xml:space, from the byte after its name.
+        scanner.keepsTag = true;
+        scanner.spaceMatched = 0;
+        scanner.tagHasSpace = false;
     }
 }
 
@@ -510,10 +517,8 @@ template <bool heldTag>
 {
     if constexpr (heldTag) {
         noteAttributeByte(scanner, byte);
-    } else if (!scanner.tag.empty()) {
-        if (scanner.tag.size() == longestTextTag)
-            shortenTextTag(scanner);
-        scanner.tag += static_cast<char>(byte);
+    } else if (scanner.keepsTag) {
+        followSpaceName(scanner, byte);
     }
     if (!(scanner.quote != 0 ? readValueByte(scanner, byte) : readBetweenValues<heldTag>(scanner, byte, markup)))
         return false;
@@ -684,8 +689,8 @@ bool readCdataText(XmlScanner &scanner, unsigned char byte, unsigned char *&text
             scanner.name = "\x01"; // matches no name looked for
         break;
     case attributes:
-        // The tag of a text element is kept for its xml:space, byte by byte.
-        if (!scanner.tag.empty())
+        // The tag of a text element is looked at byte by byte, for its xml:space.
+        if (scanner.keepsTag)
             return 0;
         if (scanner.quote != 0) {
             while (run < end && *run != scanner.quote && *run != '&' && *run != '<')

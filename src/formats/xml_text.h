@@ -136,7 +136,9 @@ struct XmlScanner {
     bool emptyElement = false;       // the start tag being read ended in "/>"
     bool endTag = false;             // the tag being read is an end tag
     std::string name;                // the tag's name, as far as it was read
-    std::string tag;                 // a start tag of a text element, for its xml:space
+    bool keepsTag = false;           // a text element's start tag is being read, looked at for an xml:space
+    std::uint8_t spaceMatched = 0;   // how much of "xml:space" its last bytes match
+    bool tagHasSpace = false;        // it holds "xml:space"
     std::string reference;           // a reference being read, after its '&'
     char32_t pending = 0;            // a UTF-8 character being read in text
     std::uint8_t pendingLeft = 0;    // its bytes still to come
