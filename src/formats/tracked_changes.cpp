@@ -40,7 +40,7 @@ void noteBoundary(XmlScanner &scanner, TrackedChangeState &changes)
 {
     const std::uint64_t index = changes.boundaries++;
     if (changes.pass == ChangePass::accepted && changes.standIns != nullptr && index < changes.standIns->size() &&
-        (*changes.standIns)[index])
+        (*changes.standIns)[std::size_t(index)])
         scanner.event = TagEvent::standIn;
 }
 
