@@ -55,6 +55,7 @@ private:
     // the long vowel of a doubled or circumflexed vowel.
     template <OutputForm form>
     void convertRegionIn();
+    void convertDevanagariRegion();
     template <OutputForm form>
     static void writeLongVowel(CharValue vowel);
 };

@@ -300,16 +300,22 @@ void DiacriticConverter::convertRegion()
         convertRegionIn<OutputForm::rtfGroups>();
         break;
     case OutputForm::devanagariText:
-        convertRegionIn<OutputForm::devanagariText>();
-        if (!codedRegion)
-            closeDevanagariRegion();
-        break;
     case OutputForm::devanagariRtf:
-        convertRegionIn<OutputForm::devanagariRtf>();
-        if (!codedRegion)
-            closeDevanagariRegion();
+        convertDevanagariRegion();
         break;
     }
+}
+
+// A Devanagari region, out of the way of the switch above, which every
+// region of every document passes.
+[[gnu::cold, gnu::noinline]] void DiacriticConverter::convertDevanagariRegion()
+{
+    if (outputForm == OutputForm::devanagariRtf)
+        convertRegionIn<OutputForm::devanagariRtf>();
+    else
+        convertRegionIn<OutputForm::devanagariText>();
+    if (!codedRegion)
+        closeDevanagariRegion();
 }
 
 // current is a mark byte: convertRegion only calls this for one.

@@ -40,6 +40,22 @@ static_assert(rtfOf(0x1E5B).length == 13 && rtfOf(0x0101).length == 12);
 
 extern const std::array<Utf8Bytes, 256> utf8Letters = utf8LetterEntries;
 
+namespace {
+
+// A letter of a Devanagari region, to its writer (in RTF through its
+// reader): out of line and cold, so that the writer of the other forms'
+// letters stays as small where it is inlined.
+[[gnu::cold, gnu::noinline]] void writeDevanagariLetter(OutputStream &stream, OutputForm form, unsigned char code,
+                                                        std::size_t rest)
+{
+    if (form == OutputForm::devanagariRtf)
+        writeDevanagariRtfLetter(stream, codePointOf[code], rest);
+    else
+        writeDevanagari(stream, codePointOf[code], rest);
+}
+
+} // namespace
+
 void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char code, std::size_t rest)
 {
     if (form == OutputForm::utf8Text) {
@@ -47,12 +63,9 @@ void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char cod
         stream.next = putTargetCode<OutputForm::utf8Text>(stream.next, code);
         return;
     }
-    if (form == OutputForm::devanagariText) {
-        writeDevanagari(stream, codePointOf[code], rest);
-        return;
-    }
-    if (form == OutputForm::devanagariRtf) {
-        writeDevanagariRtfLetter(stream, codePointOf[code], rest);
+    // One test for both Devanagari forms, which come last (output_form.h).
+    if (form >= OutputForm::devanagariText) [[unlikely]] {
+        writeDevanagariLetter(stream, form, code, rest);
         return;
     }
     const RtfGroup &group = rtfLetters[code];
