@@ -204,4 +204,18 @@ TEST(TrackedChanges, DeletedTextInFontCodes)
     EXPECT_NE(part.find("<w:delText>\xC3\xBE</w:delText>"), std::string::npos) << part; // ḥ: code 254, þ
 }
 
+// With --devanagari a document with tracked changes is refused, naming
+// what to do, and nothing is written.
+TEST(TrackedChanges, RefusedWithDevanagari)
+{
+    ScratchFolder folder;
+    writeFile(folder / "in", documentOf(false, "<w:p>" + run("|Raama") + deleted(".h") + run("|") + "</w:p>"));
+    const RunResult converted = runTivlar({"--devanagari", "in", "out"}, folder.path());
+    EXPECT_EQ(converted.status, 1);
+    EXPECT_NE(converted.err.find("tracked changes, which --devanagari does not convert: accept or reject them"),
+              std::string::npos)
+        << converted.err;
+    EXPECT_FALSE(fileExists(folder / "out"));
+}
+
 } // namespace

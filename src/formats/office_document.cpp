@@ -768,8 +768,8 @@ void deflateString(PartPipeline &part, const std::string &bytes)
 
 // A read again of a part with tracked changes writes on from where the
 // first read stopped: the bytes before it come out the same, and are
-// dropped.
-void dropWrittenBytes(PartPipeline &part, const unsigned char *&bytes, std::size_t &size)
+// dropped. Out of line: no part without changes comes here.
+[[gnu::noinline, gnu::cold]] void dropWrittenBytes(PartPipeline &part, const unsigned char *&bytes, std::size_t &size)
 {
     const std::size_t count = std::size_t(std::min<std::uint64_t>(part.dropFirst, size));
     part.droppedCrc = updateCrc32(part.droppedCrc, bytes, count);
@@ -1465,6 +1465,13 @@ bool convertPart(const OfficeArchive &archive, const ArchiveMember &member, Arch
     const DocumentStories before = stories;
     convertText(*part, letters, devanagari);
     TrackedPlan plan;
+    // A Devanagari syllable's rest goes back to the run it began in, which
+    // would take in the deleted text put beside it.
+    if (part->cut && part->fault.empty() && devanagari != DevanagariRegions::none) {
+        result.refusal = "a document with tracked changes, which --devanagari does not convert: accept or "
+                         "reject them, and convert again";
+        return false;
+    }
     if (part->cut && part->fault.empty()) {
         part = readAgain(archive, member, writer, letters, devanagari, *part, before, stories, plan, result);
         if (!part)

@@ -168,9 +168,10 @@ bool noteOpenDocumentChange(XmlScanner &scanner, TrackedChangeState &changes, st
 bool noteTrackedChange(XmlScanner &scanner, std::string_view markup)
 {
     TrackedChangeState &changes = scanner.changes;
-    if (scanner.elements == TextElements::wordRuns)
-        return noteWordChange(scanner, changes);
-    return noteOpenDocumentChange(scanner, changes, markup);
+    const bool taken = scanner.elements == TextElements::wordRuns ? noteWordChange(scanner, changes)
+                                                                   : noteOpenDocumentChange(scanner, changes, markup);
+    changes.watching = changes.storeDepth != 0 || changes.deletedMarkDepth != 0 || changes.joinedDepth != 0;
+    return taken;
 }
 
 PieceKind pieceKind(const TrackedChangeState &changes)

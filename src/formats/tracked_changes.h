@@ -19,10 +19,11 @@
 // rejected reading, from the state of the text before it, so that
 // rejecting the change gives the right letters too. The two readings are
 // two readings of the part: a part is converted as it always was until its
-// first change; from there it is read once to collect the readings (no
-// conversion), the deleted passages and the places around each change are
-// converted on their own, and the part is read again to be written, from
-// where the output stood. Where a typed sequence or a bar spans a change's
+// first change; from there it is read once to collect the readings (its
+// output dropped: the engine still decides the stories' bars, as it will
+// when the part is written), the deleted passages and the places around
+// each change are converted on their own, and the part is read again to be
+// written, from where the output stood. Where a typed sequence or a bar spans a change's
 // boundary, so that no one conversion serves both readings, the accepted
 // reading wins and a warning names the place.
 #pragma once
@@ -57,6 +58,10 @@ enum class PieceKind : std::uint8_t {
 struct TrackedChangeState {
     ChangePass pass = ChangePass::first;
     bool found = false;                  // a change was read
+    // Every tag goes to noteTrackedChange, not only those of a change: in
+    // the .odt store, and where a paragraph's end is deleted (its w:p and
+    // the next are joined).
+    bool watching = false;
     std::uint32_t deletedMarkDepth = 0;  // the depth of the w:p whose end is deleted; 0 for none
     std::uint32_t joinedDepth = 0;       // the depth of the w:p that the next one at that depth goes on; 0 for none
     std::uint32_t deletionDepth = 0;     // the depth of the deletion being read (w:del, w:moveFrom, text:deletion)
@@ -70,25 +75,12 @@ struct TrackedChangeState {
     const std::vector<bool> *standIns = nullptr; // accepted pass: the boundaries that take a stand-in
 };
 
-// Whether the tag just read may be an element of a change, or one that a
-// change makes mean something else: every tag is looked at, and the common
-// ones (w:r, w:t, w:rPr, w:pPr, text:p, text:span) are told from these by
-// their length and a byte or two.
-inline bool mayBeTrackedChange(std::string_view name, const TrackedChangeState &changes, bool word)
-{
-    if (changes.storeDepth != 0)
-        return true;
-    if (word) // w:del, w:ins, w:moveFrom, w:moveTo; w:p after a paragraph mark's deletion
-        return name.size() >= 5 ? (name[2] == 'd' || name[2] == 'i' || name[2] == 'm') && name[1] == ':'
-                                : name.size() == 3 && (changes.deletedMarkDepth != 0 || changes.joinedDepth != 0);
-    // text:tracked-changes, text:change, text:change-start, text:change-end
-    return name.size() >= 11 && (name[5] == 'c' || name[5] == 't') && name[4] == ':';
-}
-
 // The tag just read (at its '>', whose bytes end `markup`; scanner.name,
-// endTag, emptyElement and depth after it): where it is an element of a
-// change, what it means to the stories (scanner.event, scanner.skipDepth)
-// and true; false for any other tag, left to the stories' own rows.
+// endTag, emptyElement and depth after it), an element of a change (the
+// scanner's table, Role::change) or any tag while `watching`: where it is
+// one the changes take, what it means to the stories (scanner.event,
+// scanner.skipDepth) and true; false for any other, left to the stories'
+// own rows.
 bool noteTrackedChange(XmlScanner &scanner, std::string_view markup);
 
 // What the piece of text the scanner reads now is to the readings.

@@ -47,6 +47,7 @@ enum class Role : std::uint8_t {
     paragraph, // a paragraph: its end is a line end
     story,     // a story of its own (its kind in the row)
     copy,      // the second copy of an mc:AlternateContent, of the same stories
+    change,    // an element of a tracked change (tracked_changes.h)
 };
 
 struct ElementRow {
@@ -91,6 +92,10 @@ constexpr ElementRow wordElements[] = {
     {"w:comment",               Role::story,     StoryKind::comment},
     {"w:txbxContent",           Role::story,     StoryKind::textBox},
     {"mc:Fallback",             Role::copy,      StoryKind::body},
+    {"w:del",                   Role::change,    StoryKind::body},
+    {"w:ins",                   Role::change,    StoryKind::body},
+    {"w:moveFrom",              Role::change,    StoryKind::body},
+    {"w:moveTo",                Role::change,    StoryKind::body},
 };
 constexpr ElementRow openDocumentElements[] = {
     {"text:tab",             Role::standIn,   StoryKind::body},
@@ -116,6 +121,10 @@ constexpr ElementRow openDocumentElements[] = {
     {"style:footer",         Role::story,     StoryKind::footer},
     {"style:footer-left",    Role::story,     StoryKind::footer},
     {"style:footer-first",   Role::story,     StoryKind::footer},
+    {"text:tracked-changes", Role::change,    StoryKind::body},
+    {"text:change",          Role::change,    StoryKind::body},
+    {"text:change-start",    Role::change,    StoryKind::body},
+    {"text:change-end",      Role::change,    StoryKind::body},
 };
 
 // Every tag is looked up, in the scan's loop, once its name is read: a
@@ -231,6 +240,7 @@ template <std::size_t count>
             scanner.event = start ? TagEvent::copyStart : TagEvent::copyEnd;
         break;
     case Role::text:
+    case Role::change:
         break;
     }
 }
@@ -239,9 +249,8 @@ template <std::size_t count>
 // `markup` ends with the tag's bytes.
 [[gnu::always_inline]] inline void noteTagOrChange(XmlScanner &scanner, std::string_view markup)
 {
-    if (scanner.skipDepth != 0 ||
-        !mayBeTrackedChange(scanner.name, scanner.changes, scanner.elements == TextElements::wordRuns) ||
-        !noteTrackedChange(scanner, markup))
+    const bool change = scanner.changes.watching || (scanner.element != nullptr && scanner.element->role == Role::change);
+    if (!change || scanner.skipDepth != 0 || !noteTrackedChange(scanner, markup))
         noteTag(scanner);
 }
 
