@@ -15,6 +15,8 @@
 #          against `unzip -p | gzip -6` of its XML, with peak RSS
 #   prose-utf8  the prose saved as UTF-8 (iconv), as today's editors save it
 #   ascii  the prose without its accented letters (ASCII only)
+#   devanagari  the prose with --devanagari=marked (no region marked) and
+#          with --devanagari (every region in Devanagari), against -u
 #
 # For each: median wall time over the runs, MB/s, the ratio to `tr a-z A-Z`,
 # and peak resident memory (/usr/bin/time). The commands are timed in
@@ -153,6 +155,32 @@ for name, instructions in zip(names, per_byte):
     size = os.path.getsize(os.path.join(work, name))
     print(f"| {name} | tivlar -u | {median * 1000:.1f} ms | {size / median / 1e6:.0f} | {instructions} |")
 print(f"| prose-utf8 / prose | tivlar -u | {timing['ratio']['prose-utf8/prose']:.2f} (time) | | |")
+PY
+
+# Devanagari: the prose under --devanagari=marked, which marks none of its
+# regions with '=' (each is written as with -u), and under --devanagari,
+# every region in Devanagari, against tivlar -u on the same prose, in
+# instructions per byte and in alternating rounds.
+for option in --devanagari=marked --devanagari; do
+  total=$(instructions "$option" "$work/prose-cut")
+  per_byte_u[$option]=$(python3 -c "print(f'{($total - $(instructions "$option" "$work/empty")) / $cut:.2f}')")
+done
+python3 bench/rounds.py "$runs" 3 \
+  "-u=$tivlar -u $work/prose $work/out-u-prose >/dev/null" \
+  "marked=$tivlar --devanagari=marked $work/prose $work/out-marked >/dev/null" \
+  "every=$tivlar --devanagari $work/prose $work/out-every >/dev/null" \
+  -- "$work/out-u-prose" "$work/out-marked" "$work/out-every" > "$work/devanagari.json"
+python3 - "$work/devanagari.json" "${per_byte_u[prose]}" "${per_byte_u[--devanagari=marked]}" \
+  "${per_byte_u[--devanagari]}" <<'PY'
+import json, sys
+timing = json.load(open(sys.argv[1]))
+median, ratio = timing["median"], timing["ratio"]
+per_byte = dict(zip(["-u", "marked", "every"], sys.argv[2:]))
+print("\n| prose | median | instructions/byte | time ratio to -u |")
+print("|---|---|---|---|")
+for name, command in (("-u", "tivlar -u"), ("marked", "tivlar --devanagari=marked"), ("every", "tivlar --devanagari")):
+    to_u = f"{ratio[name + '/-u']:.2f}" if name != "-u" else "1.00"
+    print(f"| {command} | {median[name] * 1000:.1f} ms | {per_byte[name]} | {to_u} |")
 PY
 
 # A Word document: the prose as the text of one .docx (bench/make_docx.py,

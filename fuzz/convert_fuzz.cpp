@@ -316,16 +316,50 @@ void checkUtf8Reads(std::string_view input, const Conversion &whole)
 
 constexpr std::string_view rtfStart = "{\\rtf";
 
+// The warnings of a conversion as they are told: kind, line and letters.
+std::vector<std::int64_t> toldWarnings(const RegionWarnings &warnings)
+{
+    std::vector<std::int64_t> told{warnings.count, warnings.formlessLeftOut};
+    for (std::int64_t i = 0; i < std::min<std::int64_t>(warnings.count, keptRegionWarnings); ++i) {
+        const RegionWarning &warning = warnings.kept[i];
+        told.insert(told.end(), {warning.kind, warning.line, warning.letterCount});
+        told.insert(told.end(), warning.letters, warning.letters + warning.letterCount);
+    }
+    return told;
+}
+
+// With the shortcuts and without them alike; in a text every warning kept
+// in the place of its region's '|' in the input, and on its line (an RTF
+// document reaches the engine with the Devanagari font added to its font
+// table).
 std::string convertToDevanagari(std::string_view input, DevanagariRegions regions, std::int64_t count,
                                 std::size_t mostRead = 0)
 {
-    TrickleInput trickle{input, mostRead == 0 ? input.size() + 1 : mostRead};
-    std::string output;
-    const ConversionResult result =
-        convertInput({readTrickle, &trickle}, memorySink(output), LetterForm::unicode, regions);
-    if (!result.succeeded() || result.bytesRead != count)
-        fail("Devanagari: memory is read and written without error, every byte counted");
-    return output;
+    const bool text = input.substr(0, rtfStart.size()) != rtfStart;
+    std::string outputs[2];
+    std::vector<std::int64_t> warnings[2];
+    for (const bool fast : {true, false}) {
+        TrickleInput trickle{input, mostRead == 0 ? input.size() + 1 : mostRead};
+        std::string &output = outputs[fast];
+        useFastPaths(fast);
+        const ConversionResult result =
+            convertInput({readTrickle, &trickle}, memorySink(output), LetterForm::unicode, regions);
+        useFastPaths(true);
+        if (!result.succeeded() || result.bytesRead != count)
+            fail("Devanagari: memory is read and written without error, every byte counted");
+        warnings[fast] = toldWarnings(result.regionWarnings);
+        const RegionWarnings &told = result.regionWarnings;
+        for (std::int64_t i = 0; text && fast && i < std::min<std::int64_t>(told.count, keptRegionWarnings); ++i) {
+            const RegionWarning &warning = told.kept[i];
+            if (warning.openedAt < 0 || std::size_t(warning.openedAt) >= input.size() ||
+                input[std::size_t(warning.openedAt)] != '|' ||
+                warning.line != 1 + std::count(input.begin(), input.begin() + warning.openedAt, '\n'))
+                fail("Devanagari: a warning names the place and the line of its region's bar");
+        }
+    }
+    if (outputs[0] != outputs[1] || warnings[0] != warnings[1])
+        fail("Devanagari: the shortcuts change nothing in the output and the warnings");
+    return outputs[1];
 }
 
 // The Unicode output of an RTF document with the Devanagari font's entry

@@ -1075,6 +1075,9 @@ const DevanagariCase devanagariCases[] = {
     // everything as with -u.
     {"OtherCharactersEndWords", "caf<233> |k,a<9>k.t-a<13><10>k|", "café क्,अ<9>क्ट्-अ<13><10>क्",
      "tivlar: in: a coded region opened on line 1 runs over a paragraph end\n"},
+    // A control character after a letter ends the word too, never taken
+    // for the second letter of kh or ai.
+    {"ControlCharacterAfterLetter", "|k<0>a n<1>a<0>i|", "क्<0>अ न्<1>अ<0>इ"},
     {"LettersWithoutForm", "x<10>|kfa qf Ff|", "x<10>क्fअ qf Ff",
      "tivlar: in: a Devanagari region opened on line 2 has letters without a Devanagari form: f q F\n"},
     {"LettersWithoutFormEachRegion", "|w| |ka| |xw|", "w क xw",

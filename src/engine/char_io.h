@@ -197,6 +197,17 @@ inline const unsigned char *decodeRegionFrom(const unsigned char *from, OutputBy
 // mark took: out of the handlers' way (scan.cpp).
 void decodeRegionOnward();
 
+// In a text read as UTF-8, a region just opened: its bytes decoded where
+// the buffer holds them after its bar (`bytesAfterBar`). Where the bar
+// ends the buffer, the read that brings them decodes them, as it does for
+// any region that goes on, and opening the region in Devanagari may have
+// read them already (openDevanagariRegion).
+inline void decodeRegionOpened(bool bytesAfterBar)
+{
+    if (bytesAfterBar)
+        decodeRegionOnward();
+}
+
 // In a text read as UTF-8, after a mark that took the '|' where the
 // decoding of its region ended as a plain byte: the region's bytes after
 // it decoded too.
@@ -204,6 +215,52 @@ inline void decodeRegionPastBar()
 {
     if (codedRegion && inputStream.next > inputStream.decodedEnd)
         decodeRegionOnward();
+}
+
+// The region opens at the '|' at `bar` in the input buffer: where it
+// opened, for a warning, and in which form it is written, in Devanagari
+// where the conversion asks it (openDevanagariRegion, out of the way). The
+// scan loop opens its regions so, and the plain copies those they leave to
+// it; the others, which they convert in the document's form, they open
+// with openRegionInDocumentForm alone.
+inline void openRegionAt(const unsigned char *bar)
+{
+    openRegionInDocumentForm(bar);
+    if (devanagariRegions != DevanagariRegions::none) [[unlikely]]
+        openDevanagariRegion(bar);
+}
+
+// Which regions a plain copy of a text read as UTF-8 opens: each in the
+// document's form, or, in a conversion with Devanagari regions, some in
+// Devanagari. A copy is built for each, so that a conversion without
+// Devanagari asks nothing of it at a region.
+enum class Regions : bool { inDocumentForm, someInDevanagari };
+
+// In a conversion with Devanagari regions, whether the plain copy of UTF-8
+// text leaves the region that starts at `in`, just after its '|', to the
+// scan loop from its start: every region under --devanagari, and under
+// --devanagari=marked one marked with '=' or whose first byte lies beyond
+// the buffer, which opening it reads on to see. Any other region the copy
+// converts as without Devanagari, and opens where it holds more than
+// letters: its first byte is in the buffer, and no '='.
+inline bool leftToTheScan(const unsigned char *in)
+{
+    return devanagariRegions == DevanagariRegions::every || in == inputStream.end || *in == '=';
+}
+
+// Opens the region that starts at `at.in`, the position a plain-copy loop
+// holds, for the scan loop to convert; returns the position to hold after.
+// Opening it in Devanagari drops its '=' from the stream's position, and
+// reads on to see its first byte where the bar ends the buffer
+// (openRegionAt), so the held position is stored first and taken again
+// after. Out of the way, and taking the position by value, so that the
+// loop keeps its own in registers.
+[[gnu::cold, gnu::noinline]] inline RegionPosition openRegionForScan(RegionPosition at)
+{
+    inputStream.next = at.in;
+    outputStream.next = at.out;
+    openRegionAt(at.in - 1);
+    return {inputStream.next, outputStream.next};
 }
 
 // The coded region that starts at `in`, just after the '|' that opens it,
@@ -223,7 +280,7 @@ inline bool convertRegionOfLetters(const unsigned char *&in, OutputByte *&out)
         ++in;
         return true;
     }
-    openRegionAt(bar);
+    openRegionInDocumentForm(bar);
     return false;
 }
 
@@ -329,7 +386,7 @@ inline void copyPlainTextWith(CharValue first)
                     continue;
                 break;
             }
-            openRegionAt(in - 1);
+            openRegionInDocumentForm(in - 1);
             break;
         }
         // A backslash before lastFour has four bytes of input from it on,

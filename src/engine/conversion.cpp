@@ -37,18 +37,11 @@ ConversionResult convertWith(ByteSource source, ByteSink sink, OutputForm form, 
     devanagariRegions = devanagari.regions;
     devanagariAsEscapes = text == InputText::officeText;
     devanagariRtfFont = devanagari.rtfFont;
-    // The shortcuts convert a region of letters in the document's own form
-    // before the scan sees it: a Devanagari region is taken a character at
-    // a time.
-    const bool shortcuts = fastPaths;
-    if (devanagari.regions != DevanagariRegions::none)
-        fastPaths = false;
     attachInput(source, text == InputText::utf8);
     attachOutput(sink);
     outputForm = form;
     transform(context);
     finishOutput();
-    fastPaths = shortcuts;
 
     ConversionResult result;
     result.bytesRead = charCount;

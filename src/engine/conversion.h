@@ -45,8 +45,7 @@ struct ConversionResult {
 enum class InputText { asRead, utf8, officeText };
 // `devanagari` says which coded regions are written in Devanagari, and in
 // an RTF document the number its font has in the font table (which the
-// caller has put there); without the shortcuts, which write regions of
-// letters at a held position in the form of the document.
+// caller has put there).
 struct DevanagariRequest {
     DevanagariRegions regions = DevanagariRegions::none;
     long rtfFont = -1; // -1: the document is a text

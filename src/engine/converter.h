@@ -65,10 +65,10 @@ private:
 // written through `converter`).
 void handleBackslash(Converter &converter);
 
-// A Devanagari region: opened just after its '|' where the conversion
-// writes it in Devanagari, and ended as it closes or the input ends
-// (scan.cpp).
-void openDevanagariRegion();
+// A Devanagari region: opened with its '|' at `bar` (by openRegionAt)
+// where the conversion writes it in Devanagari, and ended as it closes or
+// the input ends (scan.cpp).
+void openDevanagariRegion(const unsigned char *bar);
 void closeDevanagariRegion();
 
 // Whether '"' followed by `after` makes a sequence, and writing it: for a

@@ -137,16 +137,18 @@ struct LettersAtPosition {
     }
 };
 
-// The RTF groups of Unicode output may fill the buffer with one letter, so
-// their letters go through the door, which writes a full buffer out first.
-// That touches only the output: a failed write ends the input at the next
-// refill.
+// The RTF groups of Unicode output may fill the buffer with one letter, and
+// the Devanagari writer holds letters back and writes each with its room,
+// so their letters go through the door, which writes a full buffer out
+// first. That touches only the output: a failed write ends the input at
+// the next refill.
+template <OutputForm form>
 struct LettersThroughStream {
     const unsigned char *bufferEnd() const { return inputStream.end; }
-    void copy(unsigned char c) { writeByteIn<OutputForm::rtfGroups>(c); }
+    void copy(unsigned char c) { writeByteIn<form>(c); }
     const unsigned char *code(const unsigned char *in, std::size_t taken, std::uint8_t code)
     {
-        writeCodeIn<OutputForm::rtfGroups>(code);
+        writeCodeIn<form>(code);
         return in + taken;
     }
 };
@@ -214,21 +216,21 @@ namespace {
 
 // The letters after current, for convertRegion: at a position held in
 // registers where the output form allows it, through the stream for the
-// RTF groups.
+// RTF groups and for Devanagari.
 template <OutputForm form>
 void convertLetters()
 {
     if (!fastPaths)
         return;
-    if constexpr (form == OutputForm::devanagariText || form == OutputForm::devanagariRtf) {
-        // No shortcut: each character goes to the Devanagari writer.
-    } else if constexpr (form != OutputForm::rtfGroups) {
+    if constexpr (form == OutputForm::devanagariRtf) {
+        // No shortcut: the region's RTF reader takes each byte.
+    } else if constexpr (form == OutputForm::fontCodes || form == OutputForm::utf8Text) {
         reserveRun<form>(0);
         const RegionPosition stop = convertLettersTo<form>({inputStream.next, outputStream.next});
         inputStream.next = stop.in;
         outputStream.next = stop.out;
     } else {
-        LettersThroughStream letters;
+        LettersThroughStream<form> letters;
         inputStream.next = takeLetters(inputStream.next, letters);
     }
 }

@@ -543,7 +543,9 @@ inline bool canDecodeUtf8ByChunks()
 // Windows-1252; a '|' of the input opens a coded region, whose bytes are
 // decoded for the converter (decodeRegionFrom), and which may end here too,
 // so that the copy goes on after it; the sentinel is left for readChar,
-// which refills, and a backslash is the scan loop's.
+// which refills, and a backslash is the scan loop's. A region left to the
+// scan loop is opened and decoded as the scan loop opens one.
+template <Regions regions>
 inline bool passOwnByte(const unsigned char *&in, OutputByte *&out)
 {
     const unsigned char byte = *in;
@@ -561,6 +563,13 @@ inline bool passOwnByte(const unsigned char *&in, OutputByte *&out)
     }
     if (byte != '|' || in == inputStream.end)
         return false;
+    if (regions == Regions::someInDevanagari && leftToTheScan(in + 1)) {
+        const bool bytesAfterBar = in + 1 != inputStream.end;
+        out = openRegionForScan({in + 1, out}).out;
+        decodeRegionOpened(bytesAfterBar);
+        in = inputStream.next;
+        return false;
+    }
     const unsigned char *const bar = in;
     in = decodeRegionFrom(in + 1, out);
     const RegionPosition stop = convertLettersTo<OutputForm::utf8Text>({in, out});
@@ -570,7 +579,7 @@ inline bool passOwnByte(const unsigned char *&in, OutputByte *&out)
         ++in;
         return true;
     }
-    openRegionAt(bar);
+    openRegionInDocumentForm(bar);
     return false;
 }
 
@@ -581,6 +590,7 @@ inline bool passOwnByte(const unsigned char *&in, OutputByte *&out)
 // sentinel at the end of the buffer; a region of letters only it converts
 // and goes on after. ASCII is copied a chunk at a time (copyToStop), each
 // character above 0x7F decided in between.
+template <Regions regions = Regions::inDocumentForm>
 inline void copyUtf8TextAsRead(CharValue)
 {
     reserveRun<OutputForm::utf8Text>(1);
@@ -588,7 +598,7 @@ inline void copyUtf8TextAsRead(CharValue)
     OutputByte *out = outputStream.next;
     do
         copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
-    while (passOwnByte(in, out));
+    while (passOwnByte<regions>(in, out));
     inputStream.next = in;
     outputStream.next = out;
 }
@@ -600,6 +610,7 @@ inline void copyUtf8TextAsRead(CharValue)
 // decoded whole (decodeLatin1Chunks) and a well-formed one copied as it is
 // (copyWellFormedChunks); the characters the chunks stop at decided one
 // by one.
+template <Regions regions = Regions::inDocumentForm>
 [[gnu::target("ssse3")]] inline void copyUtf8TextAsReadByChunks(CharValue)
 {
     reserveRun<OutputForm::utf8Text>(1);
@@ -612,13 +623,14 @@ inline void copyUtf8TextAsRead(CharValue)
         copyToStop<plainTextStops<OutputForm::utf8Text>>(in, out);
         if (*in > 0x7F)
             decodeLatin1Chunks<true>(in, out, readingUtf8);
-    } while (passOwnByte(in, out));
+    } while (passOwnByte<regions>(in, out));
     inputStream.next = in;
     outputStream.next = out;
 }
 #else
+template <Regions regions = Regions::inDocumentForm>
 inline void copyUtf8TextAsReadByChunks(CharValue first)
 {
-    copyUtf8TextAsRead(first);
+    copyUtf8TextAsRead<regions>(first);
 }
 #endif

@@ -217,7 +217,7 @@ void countLinesFrom(const unsigned char *start)
     linesCountedTo = start;
 }
 
-void openRegionAt(const unsigned char *bar)
+void openRegionInDocumentForm(const unsigned char *bar)
 {
     codedRegion = true;
     regionOpenedAt = charCount - (inputStream.end - bar);

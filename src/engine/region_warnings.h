@@ -61,8 +61,10 @@ bool lineEndCountRuns(LineEndCount way);
 std::int64_t countLineEndsBy(LineEndCount way, const unsigned char *from, const unsigned char *to);
 
 // The region opens at the '|' at `bar` in the input buffer: where it
-// opened, for a warning. Every place that opens a region calls this.
-void openRegionAt(const unsigned char *bar);
+// opened, for a warning. A plain-copy loop that has found the region to be
+// in the document's form calls this; every other place that opens a region,
+// openRegionAt (char_io.h), which calls it.
+void openRegionInDocumentForm(const unsigned char *bar);
 // A paragraph end inside the open region (a line end where the document's
 // paragraphs end at them): the region's first one is a warning.
 void noteLineEndInRegion();

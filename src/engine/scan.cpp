@@ -295,7 +295,9 @@ template <void (*copyPlain)(CharValue)>
 void scan(Converter &converter)
 {
     // A text read as UTF-8 is decoded where a region reads it.
-    constexpr bool ownBytes = copyPlain == copyUtf8TextAsRead || copyPlain == copyUtf8TextAsReadByChunks;
+    constexpr bool ownBytes = copyPlain == copyUtf8TextAsRead<> || copyPlain == copyUtf8TextAsReadByChunks<> ||
+                              copyPlain == copyUtf8TextAsRead<Regions::someInDevanagari> ||
+                              copyPlain == copyUtf8TextAsReadByChunks<Regions::someInDevanagari>;
     current = readChar();
     while (current != endOfInput) {
         // The backslash comes first, so it is handled alike inside and
@@ -310,14 +312,10 @@ void scan(Converter &converter)
         } else if (codedRegion)
             converter.convertRegion();
         else if (opensRegion(current)) {
+            const bool bytesAfterBar = inputStream.next != inputStream.end;
             openRegionAt(inputStream.next - 1);
-            // A Devanagari conversion runs without the shortcuts
-            // (convertWith), so only this loop opens its regions.
-            if constexpr (copyPlain == copyByteAlone)
-                if (devanagariRegions != DevanagariRegions::none)
-                    openDevanagariRegion();
             if constexpr (ownBytes)
-                decodeRegionOnward();
+                decodeRegionOpened(bytesAfterBar);
         } else
             copyPlain(current);
         current = readChar();
@@ -346,10 +344,14 @@ void scanCopyingPlainText(Converter &converter)
         scan<copyPlainText>(converter);
         break;
     case OutputForm::utf8Text:
-        if (inputStream.utf8 && canDecodeUtf8ByChunks())
-            scan<copyUtf8TextAsReadByChunks>(converter);
+        if (devanagariRegions != DevanagariRegions::none && canDecodeUtf8ByChunks())
+            scan<copyUtf8TextAsReadByChunks<Regions::someInDevanagari>>(converter);
+        else if (devanagariRegions != DevanagariRegions::none)
+            scan<copyUtf8TextAsRead<Regions::someInDevanagari>>(converter);
+        else if (inputStream.utf8 && canDecodeUtf8ByChunks())
+            scan<copyUtf8TextAsReadByChunks<>>(converter);
         else if (inputStream.utf8)
-            scan<copyUtf8TextAsRead>(converter);
+            scan<copyUtf8TextAsRead<>>(converter);
         else if (canDecodeUtf8ByChunks())
             scan<copyPlainTextAsUtf8ByChunks>(converter);
         else
@@ -365,12 +367,23 @@ void scanCopyingPlainText(Converter &converter)
     }
 }
 
+// Whether the shortcuts run: where the process asks for them, and where the
+// plain copy leaves Devanagari regions to the scan loop, as the copy of a
+// text read as UTF-8 does (leftToTheScan); any other would convert them in
+// the form of the document, so such a conversion runs without them, a
+// character at a time.
+bool takesShortcuts()
+{
+    return fastPaths && (devanagariRegions == DevanagariRegions::none ||
+                         (outputForm == OutputForm::utf8Text && inputStream.utf8));
+}
+
 } // namespace
 
 void Converter::run()
 {
     scanStart = clockMs();
-    if (fastPaths)
+    if (takesShortcuts())
         scanCopyingPlainText(*this);
     else
         scanByteByByte(*this);
@@ -379,12 +392,16 @@ void Converter::run()
     closeDevanagariRegion();
 }
 
-// The region just opened is written in Devanagari where the conversion
-// asks it: every region, or one marked by a leading '=', which is dropped
-// in both.
-void openDevanagariRegion()
+// The region whose '|' is at `bar`, just opened, is written in Devanagari
+// where the conversion asks it: every region, or one marked by a leading
+// '=', which is dropped in both. The byte after the bar is read in the
+// buffer, or looked at ahead where the buffer ends with the bar; either
+// way, a region opened in Devanagari is opened at the stream's position,
+// the byte after the bar, which the '=' is dropped from (the scan loop's,
+// and the plain-copy loops' through openRegionForScan).
+[[gnu::cold, gnu::noinline]] void openDevanagariRegion(const unsigned char *bar)
 {
-    const bool marked = peekChar(0) == '=';
+    const bool marked = (bar + 1 != inputStream.end ? CharValue(bar[1]) : peekChar(0)) == '=';
     if (!marked && devanagariRegions == DevanagariRegions::marked)
         return;
     if (marked)

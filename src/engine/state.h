@@ -31,7 +31,7 @@ extern std::int64_t scanEnd;   // the same just after the scan: run
 extern bool endedAfterVowel; // the input ended in a coded region on a vowel awaiting its partner: convertRegion
 
 extern ParagraphEnd paragraphEnd;     // what ends a paragraph in the document: set by convertDocument
-extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened the region: openRegionAt
+extern std::int64_t regionOpenedAt;   // the input offset of the '|' that opened the region: openRegionInDocumentForm
 extern std::int64_t warnedRegionAt;   // the region last warned of for a paragraph end (its regionOpenedAt), -1 for none
 extern RegionWarnings regionWarnings; // the warnings of bars that do not pair up: region_warnings.cpp
 

@@ -174,15 +174,16 @@ ConversionResult convertStreamedSource(const InputFormat &format, ByteSource sou
                                        LetterForm letters, LineCount lines, DevanagariRequest devanagari)
 {
     const StreamForms &forms = *format.streamed;
-    // A Devanagari conversion reads a character at a time, without the
-    // shortcuts under which a region's '|' keeps the document's own offset
-    // for a file read again: its lines are counted in the pass.
     // A text's other letters are then written as with -u, an RTF
     // document's (which has the number of its Devanagari font) as asked.
+    // An RTF document reaches the engine with the Devanagari font added to
+    // its font table, so its offsets are not the file's: its lines are
+    // counted in the pass.
     if (devanagari.regions != DevanagariRegions::none) {
         const bool unicode = devanagari.rtfFont < 0 || letters == LetterForm::unicode;
         return convertDocument(source, sink, unicode ? forms.unicode : OutputForm::fontCodes, forms.paragraphs,
-                               unicode ? forms.unicodeText : InputText::asRead, LineCount::inPass, devanagari);
+                               unicode ? forms.unicodeText : InputText::asRead,
+                               devanagari.rtfFont < 0 ? lines : LineCount::inPass, devanagari);
     }
     if (letters == LetterForm::fontCodes)
         return convertDocument(source, sink, OutputForm::fontCodes, forms.paragraphs, InputText::asRead, lines);

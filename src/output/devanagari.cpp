@@ -1,8 +1,11 @@
 // The Devanagari writer and its table of letters.
 #include "devanagari.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <string_view>
 
 #include "unicode_letters.h"
@@ -97,14 +100,95 @@ constexpr DevanagariRow rows[] = {
 constexpr char32_t virama = 0x094D, nuktaSign = 0x093C, avagraha = 0x093D;
 constexpr char32_t danda = 0x0964, doubleDanda = 0x0965, digitZero = 0x0966;
 
-// The row of the transliteration (first, second): one letter where
-// `second` is 0, the two-letter one that `first` begins otherwise; null
-// where there is none.
-const DevanagariRow *rowOf(char32_t first, char32_t second)
+constexpr std::size_t rowCount = std::size(rows);
+static_assert(rowCount < 255, "a row's number and 'none' fit in a byte");
+constexpr std::uint8_t noRow = 255;
+
+// The number of the row of the transliteration (first, second), one letter
+// where `second` is 0, or noRow: for the tables below, built from the rows.
+constexpr std::uint8_t findRow(char32_t first, char32_t second)
 {
-    for (const DevanagariRow &row : rows)
-        if (row.first == first && row.second == second)
-            return &row;
+    for (std::size_t i = 0; i < rowCount; ++i)
+        if (rows[i].first == first && rows[i].second == second)
+            return std::uint8_t(i);
+    return noRow;
+}
+
+// The one-letter rows by their letter, where the transliteration's letters
+// lie: Basic Latin to Latin Extended-A, Latin Extended Additional, and the
+// curly apostrophes, which no table holds. Looked up for every character of
+// a region, so a look-up is an index, not a search.
+constexpr char32_t latinEnd = 0x0180, additionalStart = 0x1E00, additionalEnd = 0x1F00;
+
+template <char32_t from, char32_t to>
+constexpr std::array<std::uint8_t, to - from> indexLetters()
+{
+    std::array<std::uint8_t, to - from> index{};
+    for (char32_t c = from; c < to; ++c)
+        index[c - from] = findRow(c, 0);
+    return index;
+}
+
+constexpr auto latinRows = indexLetters<0, latinEnd>();
+constexpr auto additionalRows = indexLetters<additionalStart, additionalEnd>();
+
+// The second letters of the two-letter rows (kh, ai, au), and for each
+// one-letter row the row that each makes with it.
+constexpr char32_t seconds[] = {U'h', U'i', U'u'};
+
+constexpr std::array<std::array<std::uint8_t, std::size(seconds)>, rowCount> indexPairs()
+{
+    std::array<std::array<std::uint8_t, std::size(seconds)>, rowCount> pairs{};
+    for (std::size_t i = 0; i < rowCount; ++i)
+        for (std::size_t j = 0; j < std::size(seconds); ++j)
+            pairs[i][j] = rows[i].second == 0 ? findRow(rows[i].first, seconds[j]) : noRow;
+    return pairs;
+}
+
+constexpr auto pairRows = indexPairs();
+
+// So the tables hold every row: each two-letter row's second letter is
+// among `seconds`, and each letter lies in a range indexed.
+constexpr bool everyRowIndexed()
+{
+    for (std::size_t i = 0; i < rowCount; ++i) {
+        const char32_t first = rows[i].first;
+        if (rows[i].second != 0) {
+            if (std::find(std::begin(seconds), std::end(seconds), rows[i].second) == std::end(seconds))
+                return false;
+        } else if (first >= latinEnd && (first < additionalStart || first >= additionalEnd) && first != U'’' &&
+                   first != U'‘') {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(everyRowIndexed());
+
+const DevanagariRow *rowNumbered(std::uint8_t number)
+{
+    return number == noRow ? nullptr : &rows[number];
+}
+
+// The row of the one letter `c`, or null.
+const DevanagariRow *rowOf(char32_t c)
+{
+    if (c < latinEnd)
+        return rowNumbered(latinRows[c]);
+    if (c >= additionalStart && c < additionalEnd)
+        return rowNumbered(additionalRows[c - additionalStart]);
+    if (c == U'’' || c == U'‘')
+        return rowNumbered(findRow(c, 0));
+    return nullptr;
+}
+
+// The two-letter row that the one-letter row `first` makes with `second`,
+// or null.
+const DevanagariRow *pairOf(const DevanagariRow &first, char32_t second)
+{
+    for (std::size_t j = 0; j < std::size(seconds); ++j)
+        if (second == seconds[j])
+            return rowNumbered(pairRows[std::size_t(&first - rows)][j]);
     return nullptr;
 }
 
@@ -350,10 +434,10 @@ bool continuesSyllable(char32_t small)
     const DevanagariSyllable &held = devanagariSyllable;
     if (held.slash)
         return small == U'/';
-    const DevanagariRow *row = rowOf(small, 0);
+    const DevanagariRow *row = rowOf(small);
     const bool joins = row != nullptr && row->kind == sign && row->letter != avagraha;
     if (held.vowel != nullptr)
-        return joins || (held.vowel->second == 0 && rowOf(held.vowel->first, small) != nullptr);
+        return joins || (held.vowel->second == 0 && pairOf(*held.vowel, small) != nullptr);
     if (held.consonant != nullptr)
         return row != nullptr && (row->kind != sign || joins);
     return held.afterVowel && joins;
@@ -430,7 +514,7 @@ void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
     }
     const DevanagariRow *last = held.vowel != nullptr ? held.vowel : held.consonant;
     if (!held.slash && last != nullptr && last->second == 0) {
-        if (const DevanagariRow *pair = rowOf(last->first, small)) {
+        if (const DevanagariRow *pair = pairOf(*last, small)) {
             if (pair->kind == vowel) {
                 held.vowel = nullptr;
                 writeVowel(stream, rest, *pair);
@@ -440,7 +524,7 @@ void writeDevanagari(OutputStream &stream, char32_t c, std::size_t rest)
             return;
         }
     }
-    if (const DevanagariRow *row = rowOf(small, 0)) {
+    if (const DevanagariRow *row = rowOf(small)) {
         writeRow(stream, rest, *row);
         return;
     }

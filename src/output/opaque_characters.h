@@ -33,13 +33,25 @@ struct OpaqueCharacters {
 };
 extern OpaqueCharacters opaqueCharacters;
 
+// The next queued character, taken off the queue: its bytes and how many.
+struct QueuedCharacter {
+    const unsigned char *bytes;
+    std::size_t length;
+};
+
+inline QueuedCharacter takeOpaqueCharacter()
+{
+    const QueuedCharacter taken{opaqueCharacters.next, utf8Leads[*opaqueCharacters.next].length};
+    opaqueCharacters.next += taken.length;
+    return taken;
+}
+
 // Writes the next queued character at `out`, in one four-byte store whose
 // bytes past the character land in the output slack; returns the position
 // after it.
 inline OutputByte *putOpaqueCharacter(OutputByte *out)
 {
-    const std::size_t length = utf8Leads[*opaqueCharacters.next].length;
-    std::memcpy(out, opaqueCharacters.next, 4);
-    opaqueCharacters.next += length;
-    return out + length;
+    const QueuedCharacter taken = takeOpaqueCharacter();
+    std::memcpy(out, taken.bytes, 4);
+    return out + taken.length;
 }

@@ -76,11 +76,10 @@ void writeUnicodeLetter(OutputStream &stream, OutputForm form, unsigned char cod
 
 void writeDevanagariByte(OutputStream &stream, unsigned char byte, std::size_t rest)
 {
-    char32_t c = decodeWindows1252(byte);
     if (byte == opaqueByte && opaqueCharacters.next != opaqueCharacters.end) {
-        const std::size_t length = utf8Leads[*opaqueCharacters.next].length;
-        c = utf8CodePoint(opaqueCharacters.next, length);
-        opaqueCharacters.next += length;
+        const QueuedCharacter queued = takeOpaqueCharacter();
+        writeDevanagari(stream, utf8CodePoint(queued.bytes, queued.length), rest);
+        return;
     }
-    writeDevanagari(stream, c, rest);
+    writeDevanagari(stream, decodeWindows1252(byte), rest);
 }
