@@ -1265,6 +1265,11 @@ TEST(DevanagariConversion, RtfFontTable)
          "{\\rtf1\\ansi\\deff0 {\\fonttbl{\\f1\\fnil\\fcharset0 Mangal;}}{\\uc1\\rtlch\\fcs1\\af1\\ltrch\\fcs0\\f1 \\u2325?}}"},
         {"{\\rtf1\\ansi{\\colortbl;\\red0\\green0\\blue0;}\\pard x}",
          "{\\rtf1\\ansi{\\fonttbl{\\f0\\fnil\\fcharset0 Mangal;}}{\\colortbl;\\red0\\green0\\blue0;}\\pard x}"},
+        // In font codes the header's escapes move to the font's codes as
+        // without the option, the entry after them.
+        {"{\\rtf1{\\fonttbl{\\f0 Caf\\'e9;}{\\f1 Caf\\u233?;}}|=ka|}",
+         "{\\rtf1{\\fonttbl{\\f0 Caf\\'82;}{\\f1 Caf\\'82;}{\\f2\\fnil\\fcharset0 Mangal;}}"
+         "{\\uc1\\rtlch\\fcs1\\af2\\ltrch\\fcs0\\f2 \\u2325?}}"},
         {"{\\rtf1{\\fonttbl\\f0\\fswiss Arial;}x}",
          "{\\rtf1{\\fonttbl\\f0\\fswiss Arial;{\\f1\\fnil\\fcharset0 Noto Serif Devanagari\\u8217?;}}x}",
          {"--devanagari-font", "Noto Serif Devanagari’"}},

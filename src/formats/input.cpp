@@ -133,6 +133,18 @@ Opening openWithDevanagariFont(OpenedInput &input, const InputRequest &request)
     input.devanagariFont = readDevanagariFontAhead(ahead, startedSource(input), request.devanagariFont);
     if (!ahead.read.succeeded())
         return {Refusal::readFailed, ahead.read.readFailure};
+    // In the font's codes the converter moves the escapes of the header (a
+    // font's name, Caf\'e9) to the font's positions: the entry goes after
+    // the header as it converts. It holds no '|', so it converts alone as
+    // it does at the document's start.
+    if (request.letters == LetterForm::fontCodes && !ahead.fonts.header.empty()) {
+        const std::string entry = ahead.fonts.rewrittenHeader.substr(ahead.fonts.header.size());
+        MemoryInput header{ahead.fonts.header};
+        std::string converted;
+        convertDocument(memorySource(header), memorySink(converted), OutputForm::fontCodes, ParagraphEnd::rtfPar);
+        ahead.fonts.header = converted;
+        ahead.fonts.rewrittenHeader = converted + entry;
+    }
     return {};
 }
 
