@@ -6,15 +6,18 @@ program's WebAssembly build and the manual:
 
 index.html gets the keyboard table (built from the manual's tables) and
 the version; engine.js holds the worker's source as one string (pako, the
-deflate codec; the program, its WebAssembly embedded; web/worker.js), from which the page
-starts its workers: a page opened from disk may not load a worker from a
-file. The whole site must stay under 500 KB.
+deflate codec; the program's WebAssembly deflated, in base64; the
+program's glue; web/worker.js), from which the page starts its workers: a
+page opened from disk may not load a worker from a file. The whole site
+must stay under 500 KB.
 """
+import base64
 import json
 import os
 import shutil
 import subprocess
 import sys
+import zlib
 
 LIMIT = 500 * 1024
 
@@ -38,8 +41,15 @@ with open(os.path.join(site, "index.html"), "w", encoding="utf-8") as out:
 pako = "/usr/share/nodejs/pako/dist/pako.min.js"
 if not os.path.exists(pako):
     sys.exit(f"assemble_site: {pako} missing (Debian: node-pako)")
-worker = "\n".join(open(each, encoding="utf-8").read()
-                   for each in (pako, engine, os.path.join(web, "worker.js")))
+# The program's WebAssembly, beside its script, goes in deflated: in base64
+# it takes less than half the room of the raw module, and the worker
+# inflates it with pako as it starts (web/worker.js), a few milliseconds.
+packer = zlib.compressobj(9, zlib.DEFLATED, -15, 9)
+with open(os.path.splitext(engine)[0] + ".wasm", "rb") as module:
+    deflated = packer.compress(module.read()) + packer.flush()
+program = "const tivlarProgram = '" + base64.b64encode(deflated).decode("ascii") + "';"
+worker = "\n".join([open(pako, encoding="utf-8").read(), program, open(engine, encoding="utf-8").read(),
+                    open(os.path.join(web, "worker.js"), encoding="utf-8").read()])
 shutil.copyfile("/usr/share/doc/node-pako/copyright", os.path.join(site, "pako-licence.txt"))
 with open(os.path.join(site, "engine.js"), "w", encoding="utf-8") as out:
     out.write("// The program and its worker, as the source of the page's workers (see web/worker.js).\n")

@@ -9,7 +9,17 @@
 const folder = '/documents';
 let printed = [];
 let progress = null; // called with the bytes the program has read so far
+// The program's WebAssembly, which the page carries deflated in base64
+// (tivlarProgram, placed before this file by web/assemble_site.py), inflated
+// with the codec the program reads office documents with.
+function programModule() {
+  const text = atob(tivlarProgram);
+  const bytes = new Uint8Array(text.length);
+  for (let index = 0; index < text.length; index++) bytes[index] = text.charCodeAt(index);
+  return pako.inflateRaw(bytes);
+}
 const engine = createTivlar({
+  wasmBinary: programModule(),
   print: (line) => printed.push({ stream: 'out', line }),
   printErr: (line) => printed.push({ stream: 'err', line }),
   noInitialRun: true,

@@ -384,7 +384,8 @@ def check_accessibility(driver):
         # To the page, not to an element: the file input takes keys as a file name.
         ActionChains(driver).send_keys(Keys.TAB).perform()
     press_tab()
-    for _ in range(80):
+    # Every download link of the conversions before is a stop on the way.
+    for _ in range(80 + len(driver.find_elements(By.TAG_NAME, "a"))):
         active = driver.switch_to.active_element
         key = active.get_attribute("id") or active.get_attribute("name") or active.tag_name
         if key == "body":  # past the last control, before the first
