@@ -218,4 +218,29 @@ TEST(TrackedChanges, RefusedWithDevanagari)
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 
+// Deleted text beyond what is held to convert it (4 MiB, the manual's
+// figure), in a .docx's w:delText and in an .odt's store: the document is
+// refused, saying what to do, and nothing is written.
+TEST(TrackedChanges, RefusedBeyondTheDeletedTextHeld)
+{
+    const std::string overLimit((std::size_t(4) << 20) + 1, 'x');
+    for (const bool openDocument : {false, true}) {
+        SCOPED_TRACE(openDocument ? "odt" : "docx");
+        ScratchFolder folder;
+        writeFile(folder / "in",
+                  documentOf(openDocument, openDocument ? stored(storedDeletion("c1", overLimit)) +
+                                                              "<text:p>|Raama<text:change text:change-id=\"c1\"/>|</text:p>"
+                                                        : "<w:p>" + run("|Raama") + deleted(overLimit) + run("|") + "</w:p>"));
+        const RunResult converted = runTivlar({"-u", "in", "out"}, folder.path());
+        EXPECT_EQ(converted.status, 1);
+        EXPECT_NE(converted.err.find(std::string(openDocument ? "content.xml" : "word/document.xml") +
+                                     " holds more deleted text and tracked changes than the 4 MiB held to convert "
+                                     "them: accept or reject the tracked changes in the word processor and convert "
+                                     "again"),
+                  std::string::npos)
+            << converted.err;
+        EXPECT_FALSE(fileExists(folder / "out"));
+    }
+}
+
 } // namespace

@@ -22,6 +22,13 @@ constexpr std::size_t longestHeldText = 64 * 1024;
 // Markup held after a part's text, where a letter still to be decided at
 // the part's end would go; beyond it the markup is written out.
 constexpr std::size_t longestHeldMarkup = 1024 * 1024;
+// What a part's tracked changes may hold while its readings are collected
+// (tracked_changes.h): its deleted text, and the places around its changes.
+// A document edited by hand deletes far less than 4 MiB (some 700,000
+// words) before the changes are accepted or rejected; with the deleted
+// text converted, held beside it, the run stays within a few tens of MiB,
+// as the other readers do.
+constexpr std::size_t mostHeldForReadings = std::size_t(4) << 20;
 constexpr char spaceAttribute[] = " xml:space=\"preserve\"";
 constexpr std::string_view openDocumentText = "application/vnd.oasis.opendocument.text";
 
@@ -1122,14 +1129,31 @@ void syncCollector(PartPipeline &part)
         part.collector->mark();
 }
 
+// Beyond what the collection may hold the part is refused (nothing of
+// the document is written), naming what the user can do about it.
+void limitReadings(PartPipeline &part)
+{
+    if (part.collector->held() > mostHeldForReadings && part.fault.empty())
+        part.fault = "holds more deleted text and tracked changes than the " +
+                     std::to_string(mostHeldForReadings >> 20) +
+                     " MiB held to convert them: accept or reject the tracked changes in the word processor and "
+                     "convert again";
+}
+
+// The piece staged goes to the collector, after the places before it.
+void collect(PartPipeline &part, PieceKind kind)
+{
+    syncCollector(part);
+    part.collector->piece(kind, {reinterpret_cast<const char *>(part.staged), part.stagedEnd});
+    limitReadings(part);
+}
+
 // A piece the collecting read hands the engine goes to the collector too.
 void collectPiece(PartPipeline &part)
 {
     if (part.collector == nullptr || part.stagedEnd == 0)
         return;
-    syncCollector(part);
-    part.collector->piece(pieceKind(part.scanner.changes),
-                          {reinterpret_cast<const char *>(part.staged), part.stagedEnd});
+    collect(part, pieceKind(part.scanner.changes));
 }
 
 // Deleted text is not the engine's: the collecting read hands it to the
@@ -1141,8 +1165,7 @@ bool takeDeletedText(PartPipeline &part)
     if (kind != PieceKind::deleted && kind != PieceKind::stored)
         return false;
     if (part.collector != nullptr) {
-        syncCollector(part);
-        part.collector->piece(kind, {reinterpret_cast<const char *>(part.staged), part.stagedEnd});
+        collect(part, kind);
     } else if (part.plan != nullptr) {
         if (part.deletedPieces < part.plan->deletedText.size())
             part.text += part.plan->deletedText[part.deletedPieces++];
@@ -1201,8 +1224,11 @@ void stageText(PartPipeline &part)
         }
         if (part.stagedEnd > 0 && !textBefore && markupSeen)
             beginPiece(part);
-        if (part.stagedEnd > 0 && takeDeletedText(part))
+        if (part.stagedEnd > 0 && takeDeletedText(part)) {
+            if (!part.fault.empty())
+                return;
             continue;
+        }
         if (stop == ScanStop::textEnded)
             fillAfterLastEscape(part);
         if (stop == ScanStop::textEnded || stop == ScanStop::textFull)
@@ -1428,6 +1454,7 @@ std::unique_ptr<PartPipeline> readAgain(const OfficeArchive &archive, const Arch
         if (collecting->fault.empty())
             convertText(*collecting, letters, devanagari);
         syncCollector(*collecting);
+        limitReadings(*collecting);
         if (partFailed(*collecting, member, result))
             return nullptr;
     }

@@ -316,8 +316,10 @@ void ReadingsCollector::addPlace(std::string where, bool counted)
     windowBefore(rejected_.tail, rejected_.inRegion, place.rejected.before, place.rejected.inRegion);
     place.where = std::move(where);
     place.counted = counted;
-    place.oddBars = oddBars(changeText_);
-    changeText_.clear();
+    place.oddBars = changeOddBars_;
+    changeOddBars_ = false;
+    held_ += sizeof(Place) + place.accepted.before.size() + place.rejected.before.size() + 2 * longestAfter +
+             place.where.size();
     places_.push_back(std::move(place));
     openAccepted_.push_back(places_.size() - 1);
     openRejected_.push_back(places_.size() - 1);
@@ -334,7 +336,7 @@ void ReadingsCollector::mark()
     deletion.placed = true;
     deletion.inRegion = rejected_.inRegion;
     for (const std::string &piece : deletion.pieces) {
-        changeText_ += piece;
+        changeOddBars_ = changeOddBars_ != oddBars(piece);
         feed(false, piece);
     }
     // Where the deleted text ends, in the rejected reading; in the accepted
@@ -350,7 +352,7 @@ void ReadingsCollector::piece(PieceKind kind, std::string_view bytes)
         feed(false, bytes);
         break;
     case PieceKind::inserted:
-        changeText_.append(bytes);
+        changeOddBars_ = changeOddBars_ != oddBars(bytes);
         feed(true, bytes);
         break;
     case PieceKind::deleted:
@@ -360,8 +362,9 @@ void ReadingsCollector::piece(PieceKind kind, std::string_view bytes)
             inDeletion_ = true;
         }
         deletions_.back().pieces.emplace_back(bytes);
+        held_ += bytes.size();
         if (kind == PieceKind::deleted) {
-            changeText_.append(bytes);
+            changeOddBars_ = changeOddBars_ != oddBars(bytes);
             feed(false, bytes);
         }
         break;
@@ -386,9 +389,13 @@ TrackedPlan ReadingsCollector::finish(const TextConversion &conversion)
                                                   "and convert again for both readings to be right");
         }
     }
-    for (const Deletion &deletion : deletions_) {
+    // Each deletion's text let go once converted: no more than the one
+    // being converted is held twice.
+    for (Deletion &deletion : deletions_) {
         const std::vector<std::string> out = convertPieces(deletion.pieces, deletion.inRegion, conversion);
-        for (std::size_t i = 0; i < deletion.pieces.size(); ++i) {
+        const std::size_t count = deletion.pieces.size();
+        std::vector<std::string>().swap(deletion.pieces);
+        for (std::size_t i = 0; i < count; ++i) {
             ConvertedTextReader reader;
             reader.bytes = conversion.utf8Output ? ConvertedBytes::utf8 : ConvertedBytes::windows1252;
             std::string text;

@@ -115,6 +115,10 @@ public:
 
     TrackedPlan finish(const TextConversion &conversion);
 
+    // The bytes the collection holds: the deleted text and the places
+    // around the changes, which the reader bounds.
+    std::size_t held() const { return held_; }
+
 private:
     struct Reading {
         std::string tail;      // the last bytes of the reading, for the places after
@@ -149,5 +153,6 @@ private:
     std::vector<Deletion> deletions_;
     std::size_t storedNext_ = 0; // .odt: the stored deletion the next mark places
     bool inDeletion_ = false;    // the last piece was deleted text of the deletion last begun
-    std::string changeText_;     // the bytes of the change since the last place, for its bars
+    bool changeOddBars_ = false; // the change since the last place holds an odd number of bars
+    std::size_t held_ = 0;       // see held()
 };
