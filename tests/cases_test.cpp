@@ -1164,6 +1164,10 @@ TEST(DevanagariConversion, Refusals)
         EXPECT_NE(run.err.find("Error: --devanagari cannot be given with --from-font"), std::string::npos) << run.err;
         EXPECT_FALSE(fileExists(folder / "out.txt"));
     }
+    const RunResult nameless = runTivlar({"--devanagari", "--devanagari-font=", "in.txt", "out.txt"}, folder.path());
+    EXPECT_EQ(nameless.status, 1);
+    EXPECT_NE(nameless.err.find("Error: option --devanagari-font needs a font name."), std::string::npos) << nameless.err;
+    EXPECT_FALSE(fileExists(folder / "out.txt"));
 }
 
 namespace {

@@ -62,6 +62,12 @@ int refuseCommandLine(const CommandLine &line)
         complain(("\n\aError: option " + std::string(line.namelessOption) + " needs a font name.\n").c_str());
         return 1;
     }
+    // An empty name (--devanagari-font=) would write a font without a name.
+    if (*line.devanagariFont == '\0') {
+        printHelp();
+        complain("\n\aError: option --devanagari-font needs a font name.\n");
+        return 1;
+    }
     if (line.fromFont && line.unicode) {
         printHelp();
         complain("\n\aError: --from-font and -u cannot be given together: one direction at a time.\n");
