@@ -218,6 +218,33 @@ TEST(TrackedChanges, RefusedWithDevanagari)
     EXPECT_FALSE(fileExists(folder / "out"));
 }
 
+// A deleted table row (an empty w:del in its w:trPr) deletes no
+// paragraph's end: the paragraphs after the table stay apart (the region
+// across them warned of) exactly as when the row is not deleted.
+TEST(TrackedChanges, DeletedTableRowJoinsNoParagraphs)
+{
+    const auto tableThenParagraphs = [](const std::string &rowProperties) {
+        return "<w:tbl><w:tr><w:trPr>" + rowProperties + "</w:trPr><w:tc><w:p>" + deleted("x") +
+               "</w:p></w:tc></w:tr></w:tbl><w:p>" + run("|Ra") + "</w:p><w:p>" + run("a|") + "</w:p>";
+    };
+    std::string parts[2], errors[2];
+    for (const int deletedRow : {0, 1}) {
+        ScratchFolder folder;
+        writeFile(folder / "in", documentOf(false, tableThenParagraphs(deletedRow ? "<w:del w:id=\"6\"/>" : "")));
+        const RunResult converted = runTivlar({"-u", "in", "out"}, folder.path());
+        ASSERT_EQ(converted.status, 0) << converted.err;
+        parts[deletedRow] = partOf(readFile(folder / "out"), false);
+        errors[deletedRow] = converted.err;
+    }
+    EXPECT_NE(parts[1].find("<w:trPr><w:del w:id=\"6\"/></w:trPr>"), std::string::npos) << parts[1];
+    parts[1].replace(parts[1].find("<w:del w:id=\"6\"/>"), 17, "");
+    EXPECT_EQ(parts[1], parts[0]);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_NE(errors[0].find("body, paragraph 2: a coded region (\"|Ra\") runs over a paragraph end"),
+              std::string::npos)
+        << errors[0];
+}
+
 // Deleted text beyond what is held to convert it (4 MiB, the manual's
 // figure), in a .docx's w:delText and in an .odt's store: the document is
 // refused, saying what to do, and nothing is written.

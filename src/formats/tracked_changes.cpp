@@ -82,9 +82,9 @@ bool noteWordChange(XmlScanner &scanner, TrackedChangeState &changes)
     std::uint32_t &depth = deletion ? changes.deletionDepth : changes.insertionDepth;
     if (empty) {
         // In the properties of a paragraph's mark (w:p/w:pPr/w:rPr): the
-        // only place an empty one stands but a table row's properties.
-        if (deletion && scanner.depth >= 2)
-            changes.deletedMarkDepth = scanner.depth - 2;
+        // only child of w:pPr that holds a w:del.
+        if (deletion && changes.propertiesDepth != 0 && scanner.depth == changes.propertiesDepth + 1)
+            changes.deletedMarkDepth = changes.propertiesDepth - 1;
     } else if (start && deletion && changes.pass == ChangePass::first) {
         scanner.skipDepth = scanner.depth; // ended by the stories' own skip
     } else if (start && depth == 0) {

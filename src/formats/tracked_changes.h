@@ -66,6 +66,7 @@ struct TrackedChangeState {
     std::uint32_t joinedDepth = 0;       // the depth of the w:p that the next one at that depth goes on; 0 for none
     std::uint32_t deletionDepth = 0;     // the depth of the deletion being read (w:del, w:moveFrom, text:deletion)
     std::uint32_t insertionDepth = 0;    // .docx: the depth of the w:ins or w:moveTo being read
+    std::uint32_t propertiesDepth = 0;   // .docx: the depth of the paragraph's properties (w:pPr) being read
     std::uint32_t storeDepth = 0;        // .odt: the depth of text:tracked-changes
     std::uint32_t openInsertions = 0;    // .odt: insertions begun in the body and not ended
     std::uint64_t boundaries = 0;        // the places where a change begins or ends, read so far
@@ -74,6 +75,19 @@ struct TrackedChangeState {
     std::map<std::string, bool, std::less<>> insertions; // .odt: each changed region's id, true for an insertion
     const std::vector<bool> *standIns = nullptr; // accepted pass: the boundaries that take a stand-in
 };
+
+// A paragraph's properties (w:pPr, the outermost: a change of them holds
+// one of its own) are where an empty w:del deletes the paragraph's end,
+// in their w:rPr; an empty w:del anywhere else (a table row's w:trPr)
+// deletes no paragraph end. Called by the stories' rows for every w:pPr,
+// of every document: inline, a couple of compares.
+inline void noteParagraphProperties(TrackedChangeState &changes, bool endTag, bool emptyElement, std::uint32_t depth)
+{
+    if (!endTag && !emptyElement && changes.propertiesDepth == 0)
+        changes.propertiesDepth = depth;
+    else if (endTag && depth + 1 == changes.propertiesDepth)
+        changes.propertiesDepth = 0;
+}
 
 // The tag just read (at its '>', whose bytes end `markup`; scanner.name,
 // endTag, emptyElement and depth after it), an element of a change (the

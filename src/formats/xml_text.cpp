@@ -48,6 +48,7 @@ enum class Role : std::uint8_t {
     story,     // a story of its own (its kind in the row)
     copy,      // the second copy of an mc:AlternateContent, of the same stories
     change,    // an element of a tracked change (tracked_changes.h)
+    markProperties, // a paragraph's properties, where its end may be deleted (tracked_changes.h)
 };
 
 struct ElementRow {
@@ -96,6 +97,7 @@ constexpr ElementRow wordElements[] = {
     {"w:ins",                   Role::change,    StoryKind::body},
     {"w:moveFrom",              Role::change,    StoryKind::body},
     {"w:moveTo",                Role::change,    StoryKind::body},
+    {"w:pPr",                   Role::markProperties, StoryKind::body},
 };
 constexpr ElementRow openDocumentElements[] = {
     {"text:tab",             Role::standIn,   StoryKind::body},
@@ -222,6 +224,9 @@ template <std::size_t count>
     case Role::noText:
         if (start && !empty)
             scanner.skipDepth = scanner.depth;
+        break;
+    case Role::markProperties:
+        noteParagraphProperties(scanner.changes, scanner.endTag, empty, scanner.depth);
         break;
     case Role::paragraph:
         if (start)
