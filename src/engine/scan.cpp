@@ -407,7 +407,10 @@ void Converter::run()
     if (marked)
         skipChars(1);
     devanagariSyllable = {};
-    devanagariRtfState = {};
+    // The RTF reader's state, some 600 bytes, which only the regions of an
+    // RTF document write: a text's stays as the conversion's start left it.
+    if (devanagariRtfFont >= 0)
+        devanagariRtfState = {};
     formOutsideDevanagari = outputForm;
     // An RTF document has the number of its Devanagari font.
     outputForm = devanagariRtfFont >= 0 ? OutputForm::devanagariRtf : OutputForm::devanagariText;
