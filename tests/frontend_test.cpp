@@ -184,6 +184,7 @@ const std::vector<CommandLineCase> &commandLines()
         {"FromFontWithUnicodeRefused", {{"in", "x"}}, {"--from-font", "-u", "in", "out"}, "", banner + help, "\n\aError: --from-font and -u cannot be given together: one direction at a time.\n", 1, {{"in", "x"}}},
         {"FontWithoutFromFontRefused", {{"in", "x"}}, {"--font", "Pradix", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font or -u.\n", 1, {{"in", "x"}}},
         {"UnicodeFontWithoutFromFontRefused", {{"in", "x"}}, {"--unicode-font=Arial", "in", "out"}, "", banner + help, "\n\aError: --font and --unicode-font go with --from-font or -u.\n", 1, {{"in", "x"}}},
+        {"DevanagariFontWithoutDevanagariRefused", {{"in", "x"}}, {"-u", "--devanagari-font", "Mangal", "in", "out"}, "", banner + help, "\n\aError: --devanagari-font goes with --devanagari.\n", 1, {{"in", "x"}}},
         {"UnicodeFontWithoutFontRefused", {{"in", "x"}}, {"-u", "--unicode-font", "Arial", "in", "out"}, "", banner + help, "\n\aError: with -u, --unicode-font needs --font.\n", 1, {{"in", "x"}}},
         {"UnicodeWithFontReplacesIt", {{"in", "{\\rtf1{\\fonttbl{\\f0 Times;}{\\f1\\fcharset2 Pradix;}}\\f1 |aa|}"}}, {"-u", "--font", "Pradix", "in", "out"}, "", banner + report(60),
          "tivlar: in: font \\f1 Pradix replaced by Times (\\fcharset0)\n", 0,

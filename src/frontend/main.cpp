@@ -79,6 +79,13 @@ int refuseCommandLine(const CommandLine &line)
                  "the coded regions, which those leave alone or keep in their font.\n");
         return 1;
     }
+    // The Devanagari font sets Devanagari regions, which only --devanagari writes:
+    // alone it would be taken and do nothing.
+    if (line.devanagariFont != defaultDevanagariFont && line.devanagari == DevanagariRegions::none) {
+        printHelp();
+        complain("\n\aError: --devanagari-font goes with --devanagari.\n");
+        return 1;
+    }
     if (line.fontOptions && !line.fromFont && !line.unicode) {
         printHelp();
         complain("\n\aError: --font and --unicode-font go with --from-font or -u.\n");
