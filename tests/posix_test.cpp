@@ -828,7 +828,11 @@ TEST(CommandLine, UnicodeOutputFromAPipe)
             close(fd);
         });
         const RunResult run = runTivlar({"-u", "pipe", "out"}, folder.path());
+        // A program that never opened the pipe would leave the writer waiting
+        // for a reader for ever: this one lets it finish.
+        const int reader = open((folder / "pipe").c_str(), O_RDONLY | O_NONBLOCK);
         writer.join();
+        close(reader);
         EXPECT_EQ(run.status, 0);
         EXPECT_EQ(readFile(folder / "out"), output);
         EXPECT_NE(run.out.find("Number of processed characters: " + std::to_string(input.size()) + "\n"), std::string::npos);

@@ -81,7 +81,7 @@ int refuseCommandLine(const CommandLine &line)
     }
     // The Devanagari font sets Devanagari regions, which only --devanagari writes:
     // alone it would be taken and do nothing.
-    if (line.devanagariFont != defaultDevanagariFont && line.devanagari == DevanagariRegions::none) {
+    if (line.devanagariFontGiven && line.devanagari == DevanagariRegions::none) {
         printHelp();
         complain("\n\aError: --devanagari-font goes with --devanagari.\n");
         return 1;

@@ -73,6 +73,7 @@ bool takeOption(CommandLine &line, int argc, char **argv, int &at)
         line.devanagari = DevanagariRegions::marked;
     } else if (const char *devanagariFont = fontNameOf("--devanagari-font", line, argc, argv, at, false)) {
         line.devanagariFont = devanagariFont;
+        line.devanagariFontGiven = true;
     } else if (const char *font = fontNameOf("--font", line, argc, argv, at)) {
         line.fromFontRequest.fonts.emplace_back(font);
     } else if (const char *unicodeFont = fontNameOf("--unicode-font", line, argc, argv, at)) {

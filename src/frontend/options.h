@@ -19,6 +19,7 @@ struct CommandLine {
     bool fromFont = false;               // --from-font: the font's codes decoded back to Unicode
     DevanagariRegions devanagari = DevanagariRegions::none; // --devanagari, --devanagari=marked
     const char *devanagariFont = defaultDevanagariFont; // --devanagari-font NAME
+    bool devanagariFontGiven = false;                   // --devanagari-font was given
     FromFontRequest fromFontRequest;     // --font NAME (each time given) and --unicode-font NAME
     bool fontOptions = false;            // --font or --unicode-font was given
     const char *namelessOption = nullptr; // --font or --unicode-font given last, without its name
