@@ -72,7 +72,8 @@ struct HeaderReader {
             letters = takeRtfLetters(cursor);
             number = takeRtfNumber(cursor);
             takeRtfDelimiter(cursor);
-            if (cursor.available > 0 || ahead.ended || room > mostReadAhead)
+            // A '-' or digits that end the bytes read may go on in the next.
+            if ((cursor.available > 0 && !number.cut) || ahead.ended || room > mostReadAhead)
                 break;
         }
         const std::string_view name(reinterpret_cast<const char *>(start), letters);
